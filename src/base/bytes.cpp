@@ -1,0 +1,120 @@
+#include "base/bytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+
+namespace tolvex {
+
+namespace {
+
+std::error_code last_os_error() { return {errno, std::system_category()}; }
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the result (a late write error shows up here).
+  bool close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// A name for the temporary file beside `path`, unique within this process and
+// very likely across processes; creation with O_EXCL settles any clash.
+std::string temporary_name(const std::string& path, unsigned attempt) {
+  static std::atomic<unsigned long> counter{0};
+  char digits[64];
+  std::string name = path + ".tmp-";
+  auto append = [&](unsigned long value) {
+    auto result = std::to_chars(digits, digits + sizeof digits, value, 36);
+    name.append(digits, result.ptr);
+  };
+  append(static_cast<unsigned long>(::getpid()));
+  name += '-';
+  append(counter.fetch_add(1, std::memory_order_relaxed));
+  name += '-';
+  append(attempt);
+  return name;
+}
+
+}  // namespace
+
+std::expected<Bytes, std::error_code> read_whole_file(const std::string& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::unexpected(last_os_error());
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(last_os_error());
+  if (S_ISDIR(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+  Bytes data;
+  if (info.st_size > 0) data.reserve(static_cast<std::size_t>(info.st_size));
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_os_error());
+    }
+    if (got == 0) break;
+    data.insert(data.end(), chunk, chunk + got);
+  }
+  return data;
+}
+
+std::expected<void, std::error_code> write_file_atomically(const std::string& path, ByteView data,
+                                                           bool create_parents) {
+  if (create_parents) {
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) {
+      std::error_code error;
+      std::filesystem::create_directories(parent, error);
+      if (error) return std::unexpected(error);
+    }
+  }
+  std::string temp;
+  int raw = -1;
+  for (unsigned attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+    temp = temporary_name(path, attempt);
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw < 0 && errno != EEXIST) return std::unexpected(last_os_error());
+  }
+  if (raw < 0) return std::unexpected(std::make_error_code(std::errc::file_exists));
+  FileDescriptor fd(raw);
+  auto abandon = [&](std::error_code error) {
+    ::unlink(temp.c_str());
+    return std::unexpected(error);
+  };
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t put = ::write(fd.get(), data.data() + done, data.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      std::error_code error = last_os_error();
+      fd.close();
+      return abandon(error);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  if (!fd.close()) return abandon(last_os_error());
+  if (::rename(temp.c_str(), path.c_str()) != 0) return abandon(last_os_error());
+  return {};
+}
+
+std::string os_error_description(const std::error_code& error) { return error.message(); }
+
+}  // namespace tolvex

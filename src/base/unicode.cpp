@@ -1,0 +1,238 @@
+#include "base/unicode.h"
+
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+
+namespace tolvex {
+
+namespace {
+
+bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// Decodes one UTF-8 sequence starting at bytes[pos]. On success returns the
+// length and sets `out`; on failure returns 0 and sets `bad` to the length of
+// the maximal ill-formed subpart (at least 1) and `truncated` when the input ended
+// inside an otherwise well-formed prefix.
+std::size_t decode_one(std::span<const std::uint8_t> bytes, std::size_t pos, char32_t& out,
+                       std::size_t& bad, bool& truncated) {
+  const std::uint8_t lead = bytes[pos];
+  truncated = false;
+  if (lead < 0x80) {
+    out = lead;
+    return 1;
+  }
+  std::size_t need;
+  char32_t value;
+  std::uint8_t lower = 0x80, upper = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1;
+    value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 2;
+    value = lead & 0x0Fu;
+    if (lead == 0xE0) lower = 0xA0;
+    if (lead == 0xED) upper = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 3;
+    value = lead & 0x07u;
+    if (lead == 0xF0) lower = 0x90;
+    if (lead == 0xF4) upper = 0x8F;
+  } else {
+    bad = 1;
+    return 0;
+  }
+  std::size_t i = 1;
+  for (; i <= need; ++i) {
+    if (pos + i >= bytes.size()) {
+      bad = i;
+      truncated = true;
+      return 0;
+    }
+    std::uint8_t byte = bytes[pos + i];
+    if (byte < lower || byte > upper) {
+      bad = i;
+      return 0;
+    }
+    lower = 0x80;
+    upper = 0xBF;
+    value = (value << 6) | (byte & 0x3Fu);
+  }
+  out = value;
+  return need + 1;
+}
+
+const icu::Normalizer2* nfd() {
+  static const icu::Normalizer2* instance = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(status);
+    return U_SUCCESS(status) ? n : nullptr;
+  }();
+  return instance;
+}
+
+}  // namespace
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || is_surrogate(c)) c = kReplacementCharacter;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string utf8_of(char32_t code_point) {
+  std::string out;
+  append_utf8(out, code_point);
+  return out;
+}
+
+std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    char32_t c;
+    std::size_t bad;
+    bool truncated;
+    std::size_t length = decode_one(bytes, pos, c, bad, truncated);
+    if (length > 0) {
+      out.append(reinterpret_cast<const char*>(bytes.data() + pos), length);
+      pos += length;
+    } else {
+      append_utf8(out, kReplacementCharacter);
+      pos += bad;
+    }
+  }
+  return out;
+}
+
+std::optional<Utf8Error> validate_utf8(std::string_view text) {
+  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    char32_t c;
+    std::size_t bad;
+    bool truncated;
+    std::size_t length = decode_one(bytes, pos, c, bad, truncated);
+    if (length == 0) {
+      Utf8Error error;
+      error.valid_up_to = pos;
+      if (!truncated) error.error_length = bad;
+      return error;
+    }
+    pos += length;
+  }
+  return std::nullopt;
+}
+
+std::string decode_utf16be(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  const std::size_t units = bytes.size() / 2;
+  auto unit_at = [&](std::size_t i) -> char32_t {
+    return static_cast<char32_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+  };
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t u = unit_at(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
+      char32_t next = unit_at(i + 1);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    append_utf8(out, is_surrogate(u) ? kReplacementCharacter : u);
+  }
+  return out;
+}
+
+char32_t next_code_point(std::string_view text, std::size_t& pos) {
+  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  char32_t c;
+  std::size_t bad;
+  bool truncated;
+  std::size_t length = decode_one(bytes, pos, c, bad, truncated);
+  if (length == 0) {
+    ++pos;
+    return kReplacementCharacter;
+  }
+  pos += length;
+  return c;
+}
+
+std::size_t code_point_count(std::string_view text) {
+  std::size_t count = 0;
+  for (char byte : text) {
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t pos = begin;
+    if (!is_white_space(next_code_point(text, pos))) break;
+    begin = pos;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    std::size_t pos = start;
+    if (!is_white_space(next_code_point(text, pos))) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+bool is_alphabetic(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
+}
+
+bool is_uppercase(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE) != 0;
+}
+
+std::string to_lower_full(std::string_view text) {
+  icu::UnicodeString source = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  source.toLower(icu::Locale::getRoot());
+  std::string out;
+  source.toUTF8String(out);
+  return out;
+}
+
+std::u32string canonical_decomposition(char32_t c) {
+  const icu::Normalizer2* normalizer = nfd();
+  if (normalizer == nullptr || c > 0x10FFFF || is_surrogate(c)) return std::u32string(1, c);
+  icu::UnicodeString decomposed;
+  if (!normalizer->getDecomposition(static_cast<UChar32>(c), decomposed)) {
+    return std::u32string(1, c);
+  }
+  std::u32string out;
+  for (std::int32_t i = 0; i < decomposed.length();) {
+    UChar32 cp = decomposed.char32At(i);
+    out.push_back(static_cast<char32_t>(cp));
+    i += U16_LENGTH(cp);
+  }
+  return out;
+}
+
+}  // namespace tolvex

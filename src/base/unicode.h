@@ -1,0 +1,69 @@
+// Unicode helpers: UTF-8 and UTF-16 coding, White_Space, and the ICU-backed
+// properties (Alphabetic, Uppercase, full lower-casing, canonical decomposition).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tolvex {
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Appends the UTF-8 form of a scalar value; surrogates and values above U+10FFFF
+// are written as U+FFFD.
+void append_utf8(std::string& out, char32_t code_point);
+std::string utf8_of(char32_t code_point);
+
+// Decodes UTF-8, replacing each maximal ill-formed subpart by one U+FFFD.
+std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes);
+
+// Where UTF-8 validation failed: `valid_up_to` bytes form a valid prefix; then
+// either an invalid sequence of `error_length` (1 to 3) bytes, or (no length) the
+// input ends inside a sequence.
+struct Utf8Error {
+  std::size_t valid_up_to = 0;
+  std::optional<std::size_t> error_length;
+};
+std::optional<Utf8Error> validate_utf8(std::string_view bytes);
+
+// Decodes big-endian UTF-16 units: an odd last byte is dropped, a surrogate that
+// is not part of a pair gives U+FFFD (the unit after an unpaired high surrogate is
+// decoded by itself).
+std::string decode_utf16be(std::span<const std::uint8_t> bytes);
+
+// Reads the scalar value at `pos` of valid UTF-8 text and moves past it; ill-formed
+// bytes give U+FFFD and advance by one. Requires pos < text.size().
+char32_t next_code_point(std::string_view text, std::size_t& pos);
+
+// Number of scalar values in UTF-8 text.
+std::size_t code_point_count(std::string_view text);
+
+// Unicode White_Space: the 25 characters of the property.
+constexpr bool is_white_space(char32_t c) {
+  switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+// The text without White_Space at either end.
+std::string_view trim_white_space(std::string_view text);
+// True when the text holds only White_Space (or nothing).
+bool is_blank(std::string_view text);
+
+bool is_alphabetic(char32_t c);
+bool is_uppercase(char32_t c);
+// Full (context-free, root locale) lower-casing of UTF-8 text.
+std::string to_lower_full(std::string_view text);
+// The full canonical decomposition of one character (the character itself when it
+// has none).
+std::u32string canonical_decomposition(char32_t c);
+
+}  // namespace tolvex

@@ -1,0 +1,58 @@
+#include "base/bytes.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tolvex {
+namespace {
+
+std::filesystem::path fresh_folder(const char* name) {
+  auto folder = std::filesystem::temp_directory_path() /
+                (std::string("tolvex-bytes-") + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+TEST(Bytes, AtomicWriteReplacesAndCreatesParents) {
+  auto folder = fresh_folder("write");
+  std::string target = (folder / "a" / "b" / "out.bin").string();
+  ASSERT_TRUE(write_file_atomically(target, as_bytes("first"), true));
+  ASSERT_TRUE(write_file_atomically(target, as_bytes("second"), false));
+  auto back = read_whole_file(target);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(as_chars(*back), "second");
+  // Only the target is left behind: no temporary files.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "a" / "b"),
+                          std::filesystem::directory_iterator()),
+            1);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Bytes, FailedWriteLeavesExistingFileAndNoTemporary) {
+  auto folder = fresh_folder("fail");
+  // Without create_parents, a missing folder fails and creates nothing.
+  auto missing = write_file_atomically((folder / "nope" / "x").string(), as_bytes("x"), false);
+  ASSERT_FALSE(missing);
+  EXPECT_FALSE(std::filesystem::exists(folder / "nope"));
+  // Renaming over a non-empty directory fails; the directory stays as it was.
+  std::filesystem::create_directories(folder / "dir" / "inner");
+  auto over_dir = write_file_atomically((folder / "dir").string(), as_bytes("x"), false);
+  ASSERT_FALSE(over_dir);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "dir" / "inner"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            1);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Bytes, ReadingMissingFileOrFolderFails) {
+  EXPECT_FALSE(read_whole_file("/nonexistent/tolvex/file.pdf"));
+  EXPECT_FALSE(read_whole_file("/tmp"));
+}
+
+}  // namespace
+}  // namespace tolvex

@@ -1,0 +1,82 @@
+#include "base/unicode.h"
+
+#include <gtest/gtest.h>
+
+#include "base/bytes.h"
+
+namespace tolvex {
+namespace {
+
+std::string lossy(std::string_view bytes) { return decode_utf8_lossy(as_bytes(bytes)); }
+
+TEST(Unicode, LossyUtf8GivesOneReplacementPerMaximalSubpart) {
+  const std::string r = utf8_of(kReplacementCharacter);
+  struct Case {
+    std::string_view input;
+    std::string expected;
+  } cases[] = {
+      {"A\xC3\xA9", "A\xC3\xA9"},
+      {"\xFF", r},
+      {"\xE0\x80", r + r},                // E0 80 is not a prefix: two subparts
+      {"\xE2\x82", r},                    // truncated three-byte sequence: one subpart
+      {"\xF0\x9F\x98", r},                // truncated four-byte sequence
+      {"\xED\xA0\x80", r + r + r},        // encoded surrogate
+      {"\xC3" "A", r + "A"},
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+  };
+  for (const Case& c : cases) EXPECT_EQ(lossy(c.input), c.expected) << c.input;
+}
+
+TEST(Unicode, ValidationReportsPrefixAndSequenceLength) {
+  EXPECT_FALSE(validate_utf8("plain \xC3\xA9").has_value());
+  auto invalid = validate_utf8("ab\xFF");
+  ASSERT_TRUE(invalid);
+  EXPECT_EQ(invalid->valid_up_to, 2u);
+  EXPECT_EQ(invalid->error_length, 1u);
+  auto two = validate_utf8("\xE2\x82" "x");
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->valid_up_to, 0u);
+  EXPECT_EQ(two->error_length, 2u);
+  auto incomplete = validate_utf8("abc\xC3");
+  ASSERT_TRUE(incomplete);
+  EXPECT_EQ(incomplete->valid_up_to, 3u);
+  EXPECT_FALSE(incomplete->error_length.has_value());
+}
+
+TEST(Unicode, Utf16BigEndianPairsAndLoneSurrogates) {
+  auto decode = [](std::initializer_list<std::uint8_t> bytes) {
+    Bytes data(bytes);
+    return decode_utf16be(data);
+  };
+  const std::string r = utf8_of(kReplacementCharacter);
+  EXPECT_EQ(decode({0x00, 0x41, 0x00}), "A");
+  EXPECT_EQ(decode({0xD8, 0x3D, 0xDE, 0x00}), utf8_of(0x1F600));
+  EXPECT_EQ(decode({0xD8, 0x00, 0x00, 0x41}), r + "A");
+  EXPECT_EQ(decode({0xDC, 0x00}), r);
+}
+
+TEST(Unicode, WhiteSpaceIsTheFixedList) {
+  for (char32_t c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A,
+                     0x2028, 0x2029, 0x202F, 0x205F, 0x3000}) {
+    EXPECT_TRUE(is_white_space(c)) << static_cast<unsigned>(c);
+  }
+  for (char32_t c : {0x200B, 0xFEFF, 0x180E, 0x41}) {
+    EXPECT_FALSE(is_white_space(c)) << static_cast<unsigned>(c);
+  }
+  EXPECT_EQ(trim_white_space("\xC2\xA0 a b\xE3\x80\x80"), "a b");
+  EXPECT_TRUE(is_blank(" \t\xE2\x80\xA8"));
+  EXPECT_FALSE(is_blank("\xE2\x80\x8B"));  // zero-width space is not white space
+}
+
+TEST(Unicode, IcuPropertiesAndCaseMapping) {
+  EXPECT_TRUE(is_alphabetic(U'é'));
+  EXPECT_FALSE(is_alphabetic(U'1'));
+  EXPECT_TRUE(is_uppercase(U'Ä'));
+  EXPECT_FALSE(is_uppercase(U'ä'));
+  EXPECT_EQ(to_lower_full("ÀB\xC4\xB0"), "àbi\xCC\x87");  // İ lower-cases to i + U+0307
+  EXPECT_EQ(canonical_decomposition(U'é'), (std::u32string{U'e', 0x0301}));
+  EXPECT_EQ(canonical_decomposition(U'A'), std::u32string(1, U'A'));
+}
+
+}  // namespace
+}  // namespace tolvex
