@@ -1,0 +1,70 @@
+#include "font/embeddable.h"
+
+#include <initializer_list>
+
+#include "base/unicode.h"
+#include "font/ttf.h"
+
+namespace tolvex {
+
+namespace {
+
+constexpr std::uint16_t kRestrictedLicence = 0x0002;
+constexpr std::uint16_t kBitmapOnly = 0x0200;
+
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
+  for (std::string_view word : words) {
+    if (text.find(word) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+bool has_sfnt_signature(ByteView program) {
+  if (program.size() < 4) return false;
+  const std::string_view head = as_chars(program.first(4));
+  return head == "true" || head == "OTTO" || head == std::string_view("\0\1\0\0", 4);
+}
+
+} // namespace
+
+bool is_styled_subfamily(std::string_view lower_subfamily) {
+  const std::string_view trimmed = trim_white_space(lower_subfamily);
+  if (trimmed == "book" || trimmed == "roman" || trimmed == "normal" || trimmed == "regular") {
+    return false;
+  }
+  return lower_subfamily.find("bold") == std::string_view::npos;
+}
+
+std::string embedded_font_style(std::string_view subfamily, std::string_view base_font) {
+  const std::string s = to_lower_full(subfamily);
+  std::string joined(subfamily);
+  joined += ' ';
+  joined += base_font;
+  const std::string t = to_lower_full(joined);
+  const bool styled = is_styled_subfamily(s);
+
+  bool bold = contains_any(s, {"bold", "negreta", "fett", "gras", "black", "heavy", "demi"});
+  if (!bold && styled) bold = contains_any(t, {"bold", "black", "heavy"});
+  bool italic = contains_any(s, {"italic", "oblique", "cursiva", "kursiv"});
+  if (!italic && styled) italic = contains_any(t, {"italic"});
+
+  if (bold && italic) return "Bold Italic";
+  if (bold) return "Bold";
+  if (italic) return "Italic";
+  return "Regular";
+}
+
+std::optional<EmbeddedFont> make_embedded_font(std::string_view base_font, Bytes program) {
+  if (!has_sfnt_signature(program)) return std::nullopt;
+  std::optional<SfntNames> names = read_sfnt_names(program);
+  if (!names) return std::nullopt;
+  if ((names->fs_type & (kRestrictedLicence | kBitmapOnly)) != 0) return std::nullopt;
+  EmbeddedFont font;
+  font.base_font = std::string(base_font);
+  font.style = embedded_font_style(names->subfamily, base_font);
+  font.family = std::move(names->family);
+  font.program = Cow<Bytes>(std::move(program));
+  return font;
+}
+
+} // namespace tolvex
