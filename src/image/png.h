@@ -1,0 +1,23 @@
+// The PNG writer through which every decoded picture leaves the image code.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "base/bytes.h"
+
+namespace tolvex {
+
+// Writes a PNG file of 8-bit RGB (3 bytes per pixel) or RGBA (4 bytes per pixel)
+// pixels, rows from the top, exactly width × height × bytes_per_pixel of them:
+// signature, IHDR, one IDAT holding the zlib stream (level 6, no row filters)
+// and IEND. Nothing when the arguments do not describe the pixels or when
+// compression fails: a PNG without image data is never written.
+std::optional<Bytes> encode_png(std::uint32_t width, std::uint32_t height, unsigned bytes_per_pixel,
+                                ByteView pixels);
+
+// Appends one chunk: length, four-byte type, data and the CRC-32 of type and data.
+void write_png_chunk(Bytes& out, std::string_view type, ByteView data);
+
+} // namespace tolvex
