@@ -1,9 +1,12 @@
 #include "base/unicode.h"
 
+#include <limits>
+
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/usprep.h>
 #include <unicode/ustring.h>
 
 namespace tolvex {
@@ -233,6 +236,37 @@ std::u32string canonical_decomposition(char32_t c) {
     i += U16_LENGTH(cp);
   }
   return out;
+}
+
+std::optional<std::string> saslprep(std::string_view text) {
+  if (validate_utf8(text).has_value()) return std::nullopt;
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 4)) {
+    return std::nullopt;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  UStringPrepProfile* profile = usprep_openByType(USPREP_RFC4013_SASLPREP, &status);
+  if (U_FAILURE(status) || profile == nullptr) return std::nullopt;
+  icu::UnicodeString source = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  // Normalisation may lengthen the text: measure first.
+  std::int32_t need = usprep_prepare(profile, source.getBuffer(), source.length(), nullptr, 0,
+                                     USPREP_ALLOW_UNASSIGNED, nullptr, &status);
+  std::optional<std::string> result;
+  if (status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status)) {
+    status = U_ZERO_ERROR;
+    icu::UnicodeString prepared;
+    UChar* buffer = prepared.getBuffer(need + 1);
+    std::int32_t length = usprep_prepare(profile, source.getBuffer(), source.length(), buffer,
+                                         need + 1, USPREP_ALLOW_UNASSIGNED, nullptr, &status);
+    prepared.releaseBuffer(U_SUCCESS(status) ? length : 0);
+    if (U_SUCCESS(status)) {
+      std::string out;
+      prepared.toUTF8String(out);
+      result = std::move(out);
+    }
+  }
+  usprep_close(profile);
+  return result;
 }
 
 }  // namespace tolvex

@@ -66,4 +66,9 @@ std::string to_lower_full(std::string_view text);
 // has none).
 std::u32string canonical_decomposition(char32_t c);
 
+// The SASLprep form (RFC 4013, with the Unicode 3.2 tables that stringprep
+// defines) of a password given as UTF-8, unassigned code points allowed. Nothing
+// when the text is not valid UTF-8 or holds a character the profile prohibits.
+std::optional<std::string> saslprep(std::string_view text);
+
 }  // namespace tolvex

@@ -78,5 +78,16 @@ TEST(Unicode, IcuPropertiesAndCaseMapping) {
   EXPECT_EQ(canonical_decomposition(U'A'), std::u32string(1, U'A'));
 }
 
+TEST(Unicode, SaslprepUsesTheUnicode32Tables) {
+  // U+2F874 decomposed to U+5F33 in Unicode 3.2 (U+5F53 since a later corrigendum).
+  EXPECT_EQ(saslprep("Password\xF0\xAF\xA1\xB4!"), "Password\xE5\xBC\xB3!");
+  EXPECT_EQ(saslprep("I\xC2\xADX"), "IX");            // soft hyphen maps to nothing
+  EXPECT_EQ(saslprep("a\xC2\xA0" "b"), "a b");        // no-break space maps to space
+  EXPECT_EQ(saslprep("\xE2\x85\xA8"), "IX");          // compatibility form of Roman nine
+  EXPECT_EQ(saslprep("plain"), "plain");
+  EXPECT_EQ(saslprep("a\x07" "b"), std::nullopt);     // control characters are prohibited
+  EXPECT_EQ(saslprep("caf\xE9"), std::nullopt);       // not UTF-8
+}
+
 }  // namespace
 }  // namespace tolvex
