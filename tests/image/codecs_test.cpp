@@ -1,0 +1,164 @@
+#include "image/codecs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "image_test_util.h"
+
+namespace tolvex {
+namespace {
+
+// The source pixels of a JPEG 2000 fixture as RGB or RGBA.
+Bytes expected_pixels(const Bytes& raw, unsigned channels, bool keep_alpha) {
+  Bytes out;
+  const std::size_t pixels = raw.size() / channels;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint8_t* s = raw.data() + i * channels;
+    if (channels <= 2) {
+      out.insert(out.end(), {s[0], s[0], s[0]});
+    } else {
+      out.insert(out.end(), {s[0], s[1], s[2]});
+    }
+    if (keep_alpha) out.push_back(s[channels - 1]);
+  }
+  return out;
+}
+
+TEST(Jpx, LosslessFilesDecodeToTheirSourcePixels) {
+  struct Case {
+    const char* name;
+    unsigned channels;
+    bool alpha;
+  };
+  const Case cases[] = {
+      {"gray", 1, false}, {"gray_alpha", 2, true}, {"rgb", 3, false}, {"rgba", 4, true}};
+  for (const Case& c : cases) {
+    const Bytes raw = read_fixture(std::string("images/jpx/") + c.name + ".raw");
+    for (const char* ext : {".jp2", ".j2k"}) {
+      // A raw codestream cannot mark a fourth channel as alpha: it reads as CMYK.
+      if (c.channels == 4 && std::string(ext) == ".j2k") continue;
+      SCOPED_TRACE(std::string(c.name) + ext);
+      const std::optional<EncodedImage> image =
+          decode_jpx(read_fixture(std::string("images/jpx/") + c.name + ext));
+      ASSERT_TRUE(image);
+      EXPECT_EQ(image->kind, ImageKind::Png);
+      EXPECT_EQ(image->width, 37u);
+      EXPECT_EQ(image->height, 23u);
+      const DecodedPng png = read_png(image->bytes);
+      ASSERT_TRUE(png.ok);
+      EXPECT_EQ(png.channels, c.alpha ? 4u : 3u);
+      EXPECT_EQ(png.pixels, expected_pixels(raw, c.channels, c.alpha));
+    }
+  }
+}
+
+TEST(Jpx, FourChannelsWithoutAlphaAreCmyk) {
+  const Bytes raw = read_fixture("images/jpx/rgba.raw");
+  const std::optional<EncodedImage> image = decode_jpx(read_fixture("images/jpx/rgba.j2k"));
+  ASSERT_TRUE(image);
+  const DecodedPng png = read_png(image->bytes);
+  ASSERT_TRUE(png.ok);
+  ASSERT_EQ(png.channels, 3u);
+  for (std::size_t i = 0; i < 37u * 23; ++i) {
+    const std::uint8_t* s = raw.data() + 4 * i;
+    ASSERT_EQ(png.pixels[3 * i], (255 - s[0]) * (255 - s[3]) / 255) << i;
+    ASSERT_EQ(png.pixels[3 * i + 2], (255 - s[2]) * (255 - s[3]) / 255) << i;
+  }
+}
+
+TEST(Jpx, DamagedDataGivesNothing) {
+  Bytes data = read_fixture("images/jpx/rgb.jp2");
+  EXPECT_FALSE(decode_jpx(Bytes(data.begin(), data.begin() + 60)));
+  EXPECT_FALSE(decode_jpx(Bytes{}));
+  EXPECT_FALSE(decode_jpx(to_bytes("not a picture at all")));
+}
+
+// A codestream whose SIZ marker claims a huge picture fails before anything of
+// its size is allocated.
+TEST(Jpx, OversizedPictureFailsFast) {
+  Bytes data = read_fixture("images/jpx/gray.j2k");
+  ASSERT_GE(data.size(), 16u);
+  // SIZ follows SOC: FF4F FF51 Lsiz(2) Rsiz(2) Xsiz(4) Ysiz(4).
+  ASSERT_EQ(data[2], 0xFF);
+  ASSERT_EQ(data[3], 0x51);
+  for (const auto& [w, h] : {std::pair{100'001u, 10u}, std::pair{60'000u, 60'000u}}) {
+    Bytes big = data;
+    for (int i = 0; i < 4; ++i) {
+      big[8 + i] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
+      big[12 + i] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(decode_jpx(big));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  }
+}
+
+// An embedded JBIG2 stream holding only a page information segment (its
+// default pixel value from `flags`) and an end-of-page segment.
+Bytes jbig2_blank_page(std::uint32_t width, std::uint32_t height, std::uint8_t flags) {
+  Bytes out;
+  auto u32 = [&](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  u32(0);                            // segment number
+  out.insert(out.end(), {48, 0, 1}); // page information, no referred segments, page 1
+  u32(19);
+  u32(width);
+  u32(height);
+  u32(0);
+  u32(0);
+  out.insert(out.end(), {flags, 0, 0});
+  u32(1);
+  out.insert(out.end(), {49, 0, 1}); // end of page
+  u32(0);
+  return out;
+}
+
+TEST(Jbig2, BlankPagesInTheirDefaultPixel) {
+  struct Case {
+    std::uint8_t flags;
+    Jbig2Options options;
+    unsigned channels;
+    Bytes pixel;
+  };
+  const Case cases[] = {
+      {0x00, {}, 3, {255, 255, 255}},                         // no pixel set: white
+      {0x04, {}, 3, {0, 0, 0}},                               // every pixel set: black
+      {0x04, {true, {}}, 3, {255, 255, 255}},                 // /Decode [1 0]
+      {0x04, {false, Rgb{10, 20, 30}}, 4, {10, 20, 30, 255}}, // mask: painted
+      {0x00, {false, Rgb{10, 20, 30}}, 4, {10, 20, 30, 0}},   // mask: transparent
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.flags});
+    const std::optional<EncodedImage> image =
+        decode_jbig2(jbig2_blank_page(5, 3, c.flags), std::nullopt, c.options);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 5u);
+    EXPECT_EQ(image->height, 3u);
+    const DecodedPng png = read_png(image->bytes);
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.channels, c.channels);
+    for (std::size_t i = 0; i < 15; ++i) {
+      ASSERT_EQ(Bytes(png.pixels.begin() + static_cast<std::ptrdiff_t>(i * c.channels),
+                      png.pixels.begin() + static_cast<std::ptrdiff_t>((i + 1) * c.channels)),
+                c.pixel);
+    }
+  }
+}
+
+TEST(Jbig2, PagesOutOfRangeFailFast) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(decode_jbig2(jbig2_blank_page(100'001, 1, 0), std::nullopt));
+  EXPECT_FALSE(decode_jbig2(jbig2_blank_page(60'000, 60'000, 0), std::nullopt));
+  EXPECT_FALSE(decode_jbig2(jbig2_blank_page(0x7FFFFFFF, 0x7FFFFFFF, 0), std::nullopt));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(decode_jbig2(Bytes{1, 2, 3}, std::nullopt));
+  // Broken globals are left out; the page still decodes.
+  EXPECT_TRUE(decode_jbig2(jbig2_blank_page(4, 4, 0), Bytes{0xFF, 0xFF}));
+}
+
+} // namespace
+} // namespace tolvex
