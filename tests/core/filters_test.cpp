@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hex.h"
 #include "support/pdf_builder.h"
 
 namespace tolvex {
@@ -465,15 +466,7 @@ TEST(DecodeStreamData, NamesAndAbbreviations) {
       {Object::name("LZW"), fixture("sample.lzw")},
       {Object::name("A85"), fixture("sample.a85")},
       {Object::name("RL"), fixture("sample.packbits")},
-      {Object(names({"AHx", "FlateDecode"})),
-       [&] {
-         std::string hex;
-         for (std::uint8_t b : deflate(raw)) {
-           hex += "0123456789ABCDEF"[b >> 4];
-           hex += "0123456789ABCDEF"[b & 15];
-         }
-         return to_bytes(hex);
-       }()},
+      {Object(names({"AHx", "FlateDecode"})), to_bytes(test::to_hex(deflate(raw)) + ">")},
       // The image filter ends the chain: the caller gets the JPEG bytes.
       {Object(names({"ASCII85Decode", "DCTDecode", "FlateDecode"})), fixture("sample.a85")},
   };
