@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/filters.h"
+
 #include <charconv>
 #include <string>
 
@@ -136,6 +138,26 @@ TEST(PdfBuilder, XrefStreamRowsAndObjectStream) {
   EXPECT_EQ(row(3), std::string("\x02\0\x05\0", 4));
   EXPECT_EQ(row(4), std::string("\x02\0\x05\x01", 4));
   EXPECT_EQ(row(5), "\x01" + u16(xref) + std::string(1, '\0'));
+}
+
+TEST(PdfBuilder, CompressedXrefStreamWithPredictorHoldsTheSameRows) {
+  auto rows_of = [](const XrefStreamOptions& options) {
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog >>").object(2, "(two)");
+    pdf.finish_with_xref_stream(3, "/Root 1 0 R", options);
+    std::string text = pdf.text();
+    std::size_t start = text.find("stream\n", pdf.offset(3)) + 7;
+    std::size_t end = text.find("\nendstream", start);
+    Bytes stored = to_bytes(text.substr(start, end - start));
+    if (!options.flate) return stored;
+    auto inflated = flate_decode(stored);
+    EXPECT_TRUE(inflated && inflated->complete);
+    return options.predictor ? predictor_decode(inflated->bytes, 12, 1, 8, 7) : inflated->bytes;
+  };
+  Bytes plain = rows_of({.flate = false});
+  ASSERT_EQ(plain.size(), 4u * 7);
+  EXPECT_EQ(rows_of({}), plain);
+  EXPECT_EQ(rows_of({.predictor = true}), plain);
 }
 
 TEST(PdfBuilder, HybridTrailerNamesItsStream) {

@@ -33,7 +33,7 @@
 // A hybrid file writes the stream of compressed entries first, then the classic
 // table: pdf.hybrid_stream(12); pdf.finish("/Root 1 0 R") gives the trailer /XRefStm.
 //
-// The low-level pieces (xref_table, trailer, startxref, raw) can be used instead of
+// The low-level calls (xref_table, trailer, startxref, raw) can be used instead of
 // finish() to leave things out or put junk between them. Damage:
 //
 //   pdf.finish("/Root 1 0 R", {.shift = 3});       // every in-use offset 3 bytes off
