@@ -25,6 +25,17 @@ bool has_sfnt_signature(ByteView program) {
   return head == "true" || head == "OTTO" || head == std::string_view("\0\1\0\0", 4);
 }
 
+// The stream under the key, references followed; nothing when the entry is
+// missing or is not a stream.
+std::optional<Stream> descriptor_stream(const Dictionary& descriptor, std::string_view key,
+                                        const ObjectResolver& resolve) {
+  const Object* value = descriptor.get(key);
+  if (!value) return std::nullopt;
+  const Object resolved = resolve ? resolve(*value) : *value;
+  if (const Stream* stream = resolved.as_stream()) return *stream;
+  return std::nullopt;
+}
+
 } // namespace
 
 bool is_styled_subfamily(std::string_view lower_subfamily) {
@@ -65,6 +76,17 @@ std::optional<EmbeddedFont> make_embedded_font(std::string_view base_font, Bytes
   font.family = std::move(names->family);
   font.program = Cow<Bytes>(std::move(program));
   return font;
+}
+
+std::optional<EmbeddedFont> load_embedded_program(const Dictionary& descriptor,
+                                                  std::string_view base_font,
+                                                  const ObjectResolver& resolve) {
+  std::optional<Stream> stream = descriptor_stream(descriptor, "FontFile2", resolve);
+  if (!stream) stream = descriptor_stream(descriptor, "FontFile3", resolve);
+  if (!stream) return std::nullopt;
+  Result<Bytes> program = decode_stream_data(*stream, resolve);
+  if (!program) return std::nullopt;
+  return make_embedded_font(base_font, std::move(*program));
 }
 
 } // namespace tolvex

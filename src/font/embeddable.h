@@ -8,6 +8,8 @@
 
 #include "base/bytes.h"
 #include "base/cow.h"
+#include "core/cos.h"
+#include "core/filters.h"
 
 namespace tolvex {
 
@@ -25,6 +27,14 @@ struct EmbeddedFont {
 // gives a family, and its fsType allows embedding (neither the restricted-licence
 // bit 0x0002 nor the bitmap-only bit 0x0200).
 std::optional<EmbeddedFont> make_embedded_font(std::string_view base_font, Bytes program);
+
+// The embeddable program of a font descriptor: its FontFile2 stream, or without
+// one its FontFile3 stream, decoded and made into an EmbeddedFont as above.
+// A stream that fails to decode gives nothing (a FontFile3 is then not tried).
+// `resolve` follows references as the file's lookups do.
+std::optional<EmbeddedFont> load_embedded_program(const Dictionary& descriptor,
+                                                  std::string_view base_font,
+                                                  const ObjectResolver& resolve);
 
 // The style of a program from its subfamily name and the font's base-font name:
 // the subfamily's own words decide first; only a subfamily that names a style of

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "fixture_files.h"
+#include "support/pdf_builder.h"
 
 namespace tolvex {
 namespace {
@@ -82,6 +85,63 @@ TEST(EmbeddedFont, StyledSubfamily) {
   EXPECT_TRUE(is_styled_subfamily("medium"));
   EXPECT_TRUE(is_styled_subfamily("regular italic"));
   EXPECT_TRUE(is_styled_subfamily(""));
+}
+
+Object flate_stream(const Bytes& data) {
+  return Stream(Dictionary{{"Filter", Object::name("FlateDecode")}}, test::deflate(data));
+}
+
+Object plain_stream(const Bytes& data) { return Stream(Dictionary{}, data); }
+
+TEST(EmbeddedFont, LoadsTheDescriptorsProgram) {
+  const Bytes ttf = testing::fixture_bytes("sfnt/dejavu_fstype_0008.ttf");
+  const Bytes otf = testing::fixture_bytes("sfnt/noto_serif_cjk_tc_bold.otf");
+  const Bytes cff = {0x01, 0x00, 0x04, 0x02, 0x00, 0x01, 0x01, 0x01};
+  const Object broken =
+      Stream(Dictionary{{"Filter", Object::name("FlateDecode")}}, to_bytes("not deflate data"));
+  // References resolve through a table of objects, as the file's lookups would.
+  const std::map<std::uint32_t, Object> objects = {{7, flate_stream(ttf)}, {8, Object::number(3)}};
+  const ObjectResolver resolve = [&](const Object& object) {
+    if (auto ref = object.as_ref()) {
+      auto it = objects.find(ref->number);
+      return it == objects.end() ? Object() : it->second;
+    }
+    return object;
+  };
+
+  struct Case {
+    const char* what;
+    Dictionary descriptor;
+    std::optional<std::string> family;
+  } cases[] = {
+      {"FontFile2, compressed", {{"FontFile2", flate_stream(ttf)}}, "DejaVu Sans"},
+      {"FontFile2 by reference", {{"FontFile2", Object::reference(7, 0)}}, "DejaVu Sans"},
+      {"FontFile3 OpenType", {{"FontFile3", plain_stream(otf)}}, "Noto Serif CJK TC"},
+      {"FontFile2 before FontFile3",
+       {{"FontFile3", plain_stream(otf)}, {"FontFile2", plain_stream(ttf)}},
+       "DejaVu Sans"},
+      {"a FontFile2 that is no stream does not count",
+       {{"FontFile2", Object::reference(8, 0)}, {"FontFile3", plain_stream(otf)}},
+       "Noto Serif CJK TC"},
+      {"a FontFile2 that fails to decode ends the search",
+       {{"FontFile2", broken}, {"FontFile3", plain_stream(otf)}},
+       std::nullopt},
+      {"a bare CFF program", {{"FontFile3", plain_stream(cff)}}, std::nullopt},
+      {"a Type 1 program only", {{"FontFile", plain_stream(ttf)}}, std::nullopt},
+      {"a missing object", {{"FontFile2", Object::reference(9, 0)}}, std::nullopt},
+      {"no program", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto font = load_embedded_program(c.descriptor, "ABCDEF+Font", resolve);
+    ASSERT_EQ(font.has_value(), c.family.has_value()) << c.what;
+    if (!font) continue;
+    EXPECT_EQ(font->family, *c.family) << c.what;
+    EXPECT_EQ(font->base_font, "ABCDEF+Font") << c.what;
+  }
+  const auto loaded =
+      load_embedded_program({{"FontFile2", flate_stream(ttf)}}, "ABCDEF+Font", resolve);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->program.get(), ttf); // the decoded program, unchanged
 }
 
 } // namespace
