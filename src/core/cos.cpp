@@ -11,6 +11,10 @@ Dictionary::Dictionary(std::initializer_list<std::pair<std::string_view, Object>
   for (const auto& [key, value] : entries) set(key, value);
 }
 
+Dictionary::Dictionary(std::vector<DictEntry> entries) {
+  if (!entries.empty()) entries_ = Cow<std::vector<DictEntry>>(std::move(entries));
+}
+
 const Object* Dictionary::get(std::string_view key) const {
   for (const DictEntry& entry : entries_.get()) {
     if (entry.key == key) return &entry.value;

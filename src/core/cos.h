@@ -36,6 +36,9 @@ class Dictionary {
  public:
   Dictionary() = default;
   Dictionary(std::initializer_list<std::pair<std::string_view, Object>> entries);
+  // Takes entries whose keys are already distinct, keeping their order; readers that
+  // check keys themselves build large dictionaries this way without a quadratic search.
+  explicit Dictionary(std::vector<DictEntry> entries);
 
   // The value of the first entry with exactly this key; references are not
   // followed.
