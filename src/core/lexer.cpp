@@ -35,59 +35,18 @@ constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1
                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Reads sign, digits, point, digits (already cut out by the caller) as the
-// nearest double. A text without digits is 0; one too large for a double is
-// infinity of its sign.
-double decimal_value(const std::uint8_t* begin, const std::uint8_t* end) {
-  const std::uint8_t* p = begin;
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  const std::uint8_t* digits_begin = p;
-
-  // Fast path: at most 15 significant digits and at most 22 after the point;
-  // mantissa and power of ten are then exact doubles and one division rounds
-  // correctly.
-  std::uint64_t mantissa = 0;
-  int significant = 0;
-  int fraction_digits = 0;
-  bool any_digit = false;
-  bool in_fraction = false;
-  bool integer_nonzero = false;
-  for (; p != end; ++p) {
-    if (*p == '.') {
-      in_fraction = true;
-      continue;
-    }
-    any_digit = true;
-    unsigned digit = static_cast<unsigned>(*p - '0');
-    if (in_fraction) {
-      ++fraction_digits;
-    } else if (digit != 0) {
-      integer_nonzero = true;
-    }
-    if (significant > 0 || digit != 0) ++significant;
-    if (significant <= 15) mantissa = mantissa * 10 + digit;
-  }
-  if (!any_digit) return 0.0;
-  if (significant <= 15 && fraction_digits <= 22) {
-    double value =
-        static_cast<double>(mantissa) / kPowersOfTen[static_cast<std::size_t>(fraction_digits)];
-    return negative ? -value : value;
-  }
-
+// The nearest double of a text of digits with at most one point (no sign), for
+// texts beyond the fast path of read_number. Too large gives infinity, too small 0.
+double slow_decimal_value(const std::uint8_t* begin, const std::uint8_t* end,
+                          bool integer_nonzero) {
   double value = 0;
-  const char* first = reinterpret_cast<const char*>(digits_begin);
+  const char* first = reinterpret_cast<const char*>(begin);
   const char* last = reinterpret_cast<const char*>(end);
   auto result = std::from_chars(first, last, value, std::chars_format::fixed);
   if (result.ec == std::errc::result_out_of_range) {
-    value = integer_nonzero ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (result.ec != std::errc()) {
-    value = 0.0;
+    return integer_nonzero ? std::numeric_limits<double>::infinity() : 0.0;
   }
-  return negative ? -value : value;
+  return result.ec == std::errc() ? value : 0.0;
 }
 
 } // namespace
@@ -129,17 +88,24 @@ void Lexer::skip_white_space_and_comments() {
   if (pos > position) position = pos;
 }
 
-std::size_t Lexer::regular_run_end(std::size_t from) const {
+std::size_t Lexer::regular_run_end(std::size_t from, bool& needs_decoding) const {
   const std::size_t size = data.size();
-  while (from < size && is_pdf_regular(data[from]))
+  std::uint8_t seen = 0;
+  while (from < size) {
+    std::uint8_t byte_class = detail::kByteClass[data[from]];
+    if ((byte_class & (detail::kWhiteSpace | detail::kDelimiter)) != 0) break;
+    seen |= byte_class;
     ++from;
+  }
+  needs_decoding = seen != 0;
   return from;
 }
 
 std::string Lexer::read_regular_run() {
   if (position >= data.size()) return {};
   std::size_t start = position;
-  std::size_t end = regular_run_end(start);
+  bool needs_decoding = false;
+  std::size_t end = regular_run_end(start, needs_decoding);
   position = end;
   return latin1_to_string(data.subspan(start, end - start));
 }
@@ -185,24 +151,57 @@ Token Lexer::next_token() {
 }
 
 Token Lexer::read_number() {
-  const std::size_t size = data.size();
-  std::size_t pos = position;
-  const std::size_t start = pos;
-  if (data[pos] == '+' || data[pos] == '-') ++pos;
-  while (pos < size && is_digit(data[pos]))
-    ++pos;
-  if (pos < size && data[pos] == '.') {
-    ++pos;
-    while (pos < size && is_digit(data[pos]))
-      ++pos;
+  const std::uint8_t* p = data.data() + position;
+  const std::uint8_t* const end = data.data() + data.size();
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
   }
-  position = pos;
-  return Token::of_number(decimal_value(data.data() + start, data.data() + pos));
+  const std::uint8_t* const digits_begin = p;
+
+  // Digits after leading zeros go into the mantissa; with at most 15 of them and
+  // at most 22 after the point, mantissa and power of ten are exact doubles and
+  // one division rounds correctly. Longer texts take the slow path.
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  auto take_digit = [&](std::uint8_t byte) {
+    unsigned digit = static_cast<unsigned>(byte - '0');
+    if (significant == 0 && digit == 0) return;
+    if (significant < 19) mantissa = mantissa * 10 + digit;
+    ++significant;
+  };
+  while (p != end && is_digit(*p))
+    take_digit(*p++);
+  const bool integer_nonzero = significant > 0;
+  bool any_digit = p != digits_begin;
+  std::size_t fraction_digits = 0;
+  if (p != end && *p == '.') {
+    ++p;
+    const std::uint8_t* fraction_begin = p;
+    while (p != end && is_digit(*p))
+      take_digit(*p++);
+    fraction_digits = static_cast<std::size_t>(p - fraction_begin);
+    any_digit = any_digit || fraction_digits > 0;
+  }
+  position = static_cast<std::uint64_t>(p - data.data());
+
+  // A text without any digit reads as 0.
+  if (!any_digit) return Token::of_number(0.0);
+  double value;
+  if (significant <= 15 && fraction_digits < kPowersOfTen.size()) {
+    value = static_cast<double>(mantissa);
+    if (fraction_digits > 0) value /= kPowersOfTen[fraction_digits];
+  } else {
+    value = slow_decimal_value(digits_begin, p, integer_nonzero);
+  }
+  return Token::of_number(negative ? -value : value);
 }
 
 Token Lexer::read_keyword() {
   const std::size_t start = position;
-  const std::size_t end = regular_run_end(start);
+  bool needs_decoding = false;
+  const std::size_t end = regular_run_end(start, needs_decoding);
   position = end;
   const std::uint8_t* begin = data.data() + start;
   const std::size_t length = end - start;
@@ -210,40 +209,41 @@ Token Lexer::read_keyword() {
   if (word == "true") return Token::of_kind(TokenKind::True);
   if (word == "false") return Token::of_kind(TokenKind::False);
   if (word == "null") return Token::of_kind(TokenKind::Null);
-  if (all_ascii(begin, length)) return Token::borrowing(TokenKind::Keyword, begin, length);
+  if (!needs_decoding || all_ascii(begin, length)) {
+    return Token::borrowing(TokenKind::Keyword, begin, length);
+  }
   return Token::owning(TokenKind::Keyword, latin1_to_string(ByteView(begin, length)));
 }
 
 Token Lexer::read_name() {
   const std::size_t start = position + 1; // after "/"
-  const std::size_t end = regular_run_end(start);
+  bool needs_decoding = false;
+  const std::size_t end = regular_run_end(start, needs_decoding);
   position = end;
   const std::uint8_t* begin = data.data() + start;
   const std::size_t length = end - start;
+  if (!needs_decoding) return Token::borrowing(TokenKind::Name, begin, length);
+
   // "#" and two hexadecimal digits stand for one byte; the digits are regular
-  // bytes, so an escape never reaches past the run.
-  auto escape_at = [&](std::size_t i) {
-    return begin[i] == '#' && i + 2 < length && hex_value(begin[i + 1]) >= 0 &&
-           hex_value(begin[i + 2]) >= 0;
-  };
-
-  bool plain = true;
-  for (std::size_t i = 0; i < length && plain; ++i) {
-    plain = begin[i] < 0x80 && !escape_at(i);
-  }
-  if (plain) return Token::borrowing(TokenKind::Name, begin, length);
-
-  // Every byte maps to the character of the same value; names are never UTF-8.
+  // bytes, so an escape never reaches past the run. Every byte then maps to the
+  // character of the same value: names are never read as UTF-8.
   std::string text;
   text.reserve(length + 8);
+  bool decoded = false;
   for (std::size_t i = 0; i < length; ++i) {
     std::uint8_t value = begin[i];
-    if (escape_at(i)) {
+    if (value == '#' && i + 2 < length && hex_value(begin[i + 1]) >= 0 &&
+        hex_value(begin[i + 2]) >= 0) {
       value = static_cast<std::uint8_t>(hex_value(begin[i + 1]) * 16 + hex_value(begin[i + 2]));
       i += 2;
+      decoded = true;
+    } else if (value >= 0x80) {
+      decoded = true;
     }
     append_latin1(text, ByteView(&value, 1));
   }
+  // A "#" that escapes nothing leaves the name as it is written.
+  if (!decoded) return Token::borrowing(TokenKind::Name, begin, length);
   return Token::owning(TokenKind::Name, std::move(text));
 }
 

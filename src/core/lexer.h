@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/bytes.h"
 
@@ -42,6 +43,26 @@ public:
   double number = 0; // the value of a Number token
 
   Token() = default;
+  // Only an owning token has content of its own to carry over.
+  Token(const Token& other)
+      : kind(other.kind), number(other.number), owns_(other.owns_), borrowed_(other.borrowed_),
+        borrowed_size_(other.borrowed_size_) {
+    if (owns_) owned_ = other.owned_;
+  }
+  Token(Token&& other) noexcept
+      : kind(other.kind), number(other.number), owns_(other.owns_), borrowed_(other.borrowed_),
+        borrowed_size_(other.borrowed_size_) {
+    if (owns_) owned_ = std::move(other.owned_);
+  }
+  Token& operator=(const Token& other) {
+    if (this != &other) assign(other, other.owned_);
+    return *this;
+  }
+  Token& operator=(Token&& other) noexcept {
+    if (this != &other) assign(other, std::move(other.owned_));
+    return *this;
+  }
+  ~Token() = default;
 
   static Token of_kind(TokenKind kind) {
     Token token;
@@ -91,6 +112,19 @@ private:
     return token;
   }
 
+  template <class Content> void assign(const Token& other, Content&& content) {
+    kind = other.kind;
+    number = other.number;
+    owns_ = other.owns_;
+    borrowed_ = other.borrowed_;
+    borrowed_size_ = other.borrowed_size_;
+    if (owns_) {
+      owned_ = std::forward<Content>(content);
+    } else {
+      owned_.clear();
+    }
+  }
+
   std::string_view content() const {
     if (owns_) return owned_;
     return {reinterpret_cast<const char*>(borrowed_), borrowed_size_};
@@ -105,6 +139,8 @@ private:
 namespace detail {
 inline constexpr std::uint8_t kWhiteSpace = 1;
 inline constexpr std::uint8_t kDelimiter = 2;
+// Regular bytes that a name or keyword cannot take over as they are: "#" and 0x80-0xFF.
+inline constexpr std::uint8_t kNeedsDecoding = 4;
 inline constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   std::array<std::uint8_t, 256> table{};
   for (std::size_t byte : {0x00u, 0x09u, 0x0Au, 0x0Cu, 0x0Du, 0x20u})
@@ -112,6 +148,9 @@ inline constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   for (char byte : std::string_view("()<>[]{}/%")) {
     table[static_cast<std::uint8_t>(byte)] = kDelimiter;
   }
+  table['#'] = kNeedsDecoding;
+  for (std::size_t byte = 0x80; byte < 0x100; ++byte)
+    table[byte] = kNeedsDecoding;
   return table;
 }();
 } // namespace detail
@@ -125,7 +164,9 @@ constexpr bool is_pdf_delimiter(std::uint8_t byte) {
   return detail::kByteClass[byte] == detail::kDelimiter;
 }
 // Every other byte, including 0x80-0xFF and the control bytes that are not white space.
-constexpr bool is_pdf_regular(std::uint8_t byte) { return detail::kByteClass[byte] == 0; }
+constexpr bool is_pdf_regular(std::uint8_t byte) {
+  return (detail::kByteClass[byte] & (detail::kWhiteSpace | detail::kDelimiter)) == 0;
+}
 
 // The data being read (borrowed, not copied) and the read position. Callers may
 // start at any position and move it between calls; a position at or beyond the
@@ -150,7 +191,9 @@ public:
   void skip_white_space_and_comments();
 
 private:
-  std::size_t regular_run_end(std::size_t from) const;
+  // The end of the regular run from `from`; `needs_decoding` tells whether it holds
+  // "#" or a byte 0x80-0xFF.
+  std::size_t regular_run_end(std::size_t from, bool& needs_decoding) const;
   Token read_number();
   Token read_keyword();
   Token read_name();
