@@ -478,7 +478,10 @@ create_standard_handler(const Dictionary& encrypt, ByteView id, ByteView passwor
   CryptMethod string_method = CryptMethod::Rc4;
   CryptMethod stream_method = CryptMethod::Rc4;
   if (params.version == 5) {
-    string_method = stream_method = CryptMethod::Aes256;
+    // AES-256 unless the crypt filters say otherwise: files that encrypt only
+    // their embedded files name Identity for strings and streams.
+    string_method = crypt_filter_method(reader, "StrF").value_or(CryptMethod::Aes256);
+    stream_method = crypt_filter_method(reader, "StmF").value_or(CryptMethod::Aes256);
   } else if (params.version == 4) {
     string_method = crypt_filter_method(reader, "StrF").value_or(CryptMethod::None);
     stream_method = crypt_filter_method(reader, "StmF").value_or(CryptMethod::None);

@@ -235,6 +235,26 @@ TEST(StandardHandler, ChoosesMethodsFromCryptFilters) {
     EXPECT_EQ(handler->stream_method(), c.streams) << c.name;
   }
 
+  // AES-256 files use AESV3 unless their crypt filters name Identity, as files
+  // that encrypt only embedded files do.
+  Dictionary v5 = encrypt_dictionary(sample("aes-256-r5.pdf"));
+  auto handler_v5 = open_with(v5, "user");
+  ASSERT_NE(handler_v5, nullptr);
+  EXPECT_EQ(handler_v5->stream_method(), CryptMethod::Aes256);
+  v5.set("StmF", Object::name("Identity"));
+  v5.set("StrF", Object::name("Identity"));
+  handler_v5 = open_with(v5, "user");
+  ASSERT_NE(handler_v5, nullptr);
+  EXPECT_EQ(handler_v5->string_method(), CryptMethod::None);
+  EXPECT_EQ(handler_v5->stream_method(), CryptMethod::None);
+  v5.remove("StmF");
+  v5.remove("StrF");
+  v5.remove("CF");
+  handler_v5 = open_with(v5, "user");
+  ASSERT_NE(handler_v5, nullptr);
+  EXPECT_EQ(handler_v5->string_method(), CryptMethod::Aes256);
+  EXPECT_EQ(handler_v5->stream_method(), CryptMethod::Aes256);
+
   // Values given by reference are followed through the resolver.
   Dictionary encrypt = encrypt_dictionary(sample("rc4-128-r4-cleartext-metadata.pdf"));
   encrypt.set("CF", Object::reference(20, 0));
