@@ -154,6 +154,7 @@ Md5::~Md5() {
 }
 
 void Md5::update(ByteView data) {
+  if (data.empty()) return;
   total_bytes_ += data.size();
   std::size_t pos = 0;
   if (block_used_ > 0) {
