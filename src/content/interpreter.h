@@ -1,0 +1,241 @@
+// The content-stream interpreter: the operator loop over page content, form
+// XObjects and annotation appearances, the graphics state with its save stack,
+// and the operations the operators call (path construction, painting and
+// clipping here; text, colour and image placement in their own files).
+//
+// Nothing is rasterised: painting operators append records in device space to
+// the interpreter's output lists. Interpretation never fails; an operator whose
+// operands do not fit, an unknown operator and a missing resource are ignored.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/geometry.h"
+#include "content/page_content.h"
+#include "core/cos.h"
+#include "core/lexer.h"
+
+namespace tolvex {
+
+struct Font;
+struct PdfFile;
+
+// Content runs at most this many levels deep: the page content at 0, an
+// annotation appearance at 1, each form one below the content that invokes it.
+inline constexpr unsigned kMaxContentDepth = 11;
+// Saved graphics states kept at once; a deeper q is ignored with its matching Q.
+inline constexpr std::size_t kMaxSavedStates = 4096;
+
+// An axis-aligned box in device space, x0 <= x1 and y0 <= y1 unless empty.
+struct ClipBox {
+  double x0 = -std::numeric_limits<double>::infinity();
+  double y0 = -std::numeric_limits<double>::infinity();
+  double x1 = std::numeric_limits<double>::infinity();
+  double y1 = std::numeric_limits<double>::infinity();
+
+  friend constexpr bool operator==(const ClipBox&, const ClipBox&) = default;
+};
+
+struct DevicePoint {
+  double x = 0, y = 0;
+
+  friend constexpr bool operator==(const DevicePoint&, const DevicePoint&) = default;
+};
+
+// Everything q saves and Q restores, as one unit. Copies are cheap: the font and
+// the clip path are shared, never changed in place.
+struct GraphicsState {
+  // The last clipping path, device space; null when nothing has clipped.
+  std::shared_ptr<const std::vector<Subpath>> clip_path;
+  Matrix ctm;
+  std::shared_ptr<const Font> font; // null when no font is selected
+  double font_size = 12;
+  double char_spacing = 0;
+  double word_spacing = 0;
+  double horizontal_scale = 1; // Tz / 100
+  double leading = 0;
+  double rise = 0;
+  double fill_alpha = 1;
+  double stroke_alpha = 1;
+  double line_width = 1; // user space
+  ClipBox clip_box;      // intersection of the boxes of the clipping paths
+  std::int32_t render_mode = 0;
+  bool dashed = false;
+  Rgb fill_color;
+  Rgb stroke_color;
+
+  friend bool operator==(const GraphicsState&, const GraphicsState&) = default;
+};
+
+// Fonts of one content scope by resource name; a null value remembers a font
+// that failed to load.
+using FontCache = std::unordered_map<std::string, std::shared_ptr<const Font>>;
+
+// The record of one page interpretation. The page content, its forms and its
+// annotation appearances all run on the same interpreter, so the output lists
+// and the counters accumulate over the page.
+struct ContentInterpreter {
+  // Output, in content order.
+  std::vector<TextRun> runs;
+  std::vector<PaintedPath> paths;
+  std::uint64_t failed_images = 0;
+  // Paint sequence counter shared by painted paths and placed images; each
+  // record takes the next number, the first being 1.
+  std::uint64_t paint_seq = 0;
+
+  // The current path, device space, and its open subpath (always the last one).
+  std::vector<Subpath> path;
+  std::optional<std::size_t> current_subpath;
+  DevicePoint current_point;
+  DevicePoint subpath_start;
+  ClipBox pending_clip_box;
+  bool clip_pending = false;
+
+  GraphicsState state;
+  std::vector<GraphicsState> state_stack;
+  // Entries below this depth belong to the content that invoked the running form
+  // or appearance: its Q cannot pop them.
+  std::size_t stack_floor = 0;
+  // q operators ignored because the stack was full; their Q is ignored too.
+  std::size_t ignored_saves = 0;
+
+  Matrix text_matrix;
+  Matrix line_matrix;
+
+  const PdfFile* file = nullptr; // null: resources cannot be looked up
+  Dictionary resources;          // of the content being run
+  FontCache font_cache;          // of the content being run
+
+  // Work left for nested content (forms and appearances) on this page, so that
+  // forms invoking each other many times over cannot run without end.
+  std::uint64_t nested_runs_left = 100'000;
+  std::uint64_t nested_bytes_left = std::uint64_t{256} << 20;
+  // Segments that painted paths may still record on this page.
+  std::uint64_t painted_segments_left = std::uint64_t{1} << 22;
+  // Segments in the current path.
+  std::size_t path_segments = 0;
+
+  ContentInterpreter() = default;
+  ContentInterpreter(const PdfFile* pdf, Dictionary page_resources)
+      : file(pdf), resources(std::move(page_resources)) {}
+};
+
+// ---- The operator loop (interpreter.cpp) ---------------------------------------
+
+// Runs one content stream with the interpreter's current state, resources and
+// font cache. Returns at once when `depth` >= kMaxContentDepth or the content is
+// empty.
+void run_content(ContentInterpreter& interpreter, ByteView content, unsigned depth);
+
+// Runs a form's or an annotation appearance's stream as nested content: the
+// state, resources and font cache are set aside and restored afterwards, `ctm`
+// becomes the state's matrix, and the content cannot pop the states saved by the
+// content that invoked it. A stream that does not decode runs nothing.
+void run_nested_content(ContentInterpreter& interpreter, const Stream& stream, const Matrix& ctm,
+                        Dictionary resources, unsigned depth);
+
+// The next token of a content stream: a stray ">" (which the lexer reads as the
+// end) and a stray ")" are skipped, so the rest of the stream still runs.
+Token next_content_token(Lexer& lexer);
+// Reads an array operand after its "[" up to the matching "]" or the end: numbers,
+// strings, names, booleans and nulls are kept, arrays nest (deep ones stand as
+// Null), a dictionary stands as Null, keywords are dropped ("5 0 R" leaves 5 and
+// 0). At most `max_objects` elements are kept, nested ones included.
+Array parse_array_operand(Lexer& lexer, std::size_t max_objects = std::size_t{1} << 16);
+// Skips a dictionary operand after its "<<" up to the matching ">>" or the end.
+void skip_dict_operand(Lexer& lexer);
+// Reads an inline image after BI: its entries up to ID (abbreviated and full keys
+// alike, stored under the full names, with Subtype Image) and its data up to EI.
+// The lexer ends up after EI. Nothing when the entries end without ID or no EI
+// follows the data (the lexer is then at the end).
+std::optional<Stream> read_inline_image(Lexer& lexer);
+
+// The last N operands as numbers: nothing when there are fewer than N or one of
+// them is not a Number object itself (references are not followed).
+template <std::size_t N>
+std::optional<std::array<double, N>> operand_numbers(std::span<const Object> operands) {
+  if (operands.size() < N) return std::nullopt;
+  std::array<double, N> out{};
+  const Object* first = operands.data() + (operands.size() - N);
+  for (std::size_t i = 0; i < N; ++i) {
+    std::optional<double> value = first[i].as_number();
+    if (!value) return std::nullopt;
+    out[i] = *value;
+  }
+  return out;
+}
+
+// ---- Paths, painting and clipping (paths.cpp) ----------------------------------
+
+// Path construction from user-space coordinates, mapped by the state's ctm.
+void move_to(ContentInterpreter& interpreter, double x, double y);
+void line_to(ContentInterpreter& interpreter, double x, double y);
+void curve_to(ContentInterpreter& interpreter, double x1, double y1, double x2, double y2,
+              double x3, double y3);
+// The v operator: the first control point is `c1`, a device point.
+void curve_to_v(ContentInterpreter& interpreter, DevicePoint c1, double x2, double y2, double x3,
+                double y3);
+// Opens a subpath at a device point when none is open.
+void ensure_subpath(ContentInterpreter& interpreter, DevicePoint point);
+// h: closes the open subpath; nothing when none is open.
+void close_subpath(ContentInterpreter& interpreter);
+// x y w h re, corners in the order (x0, y0), (x1, y0), (x1, y1), (x0, y1).
+void append_rectangle(ContentInterpreter& interpreter, double x, double y, double width,
+                      double height);
+// Paints the current path (when fill or stroke is set) and ends it.
+void paint_path(ContentInterpreter& interpreter, bool fill, bool stroke, bool even_odd, bool close);
+// Applies a pending clip and clears the current path.
+void end_path(ContentInterpreter& interpreter);
+// W and W*: the current path becomes the pending clip.
+void set_clip(ContentInterpreter& interpreter);
+
+// Appends a painted path with the next paint sequence number. False, and nothing
+// recorded, when it has no subpath or the page's segment allowance is spent.
+bool record_painted_path(ContentInterpreter& interpreter, PaintedPath path);
+// A colour blended towards white by an opacity: unchanged at 1 or more.
+Rgb blend_towards_white(Rgb color, double alpha);
+// The state's line width in device space: scaled by the square root of the ctm's
+// area factor, which counts as 1 for a singular matrix.
+double device_line_width(const GraphicsState& state);
+
+// ---- Text (text.cpp) -------------------------------------------------------------
+
+// Moves to the start of a new line: line matrix = translation(tx, ty) × line
+// matrix; the text matrix follows.
+void next_line(ContentInterpreter& interpreter, double tx, double ty);
+void show_text(ContentInterpreter& interpreter, ByteView bytes);
+void show_text_array(ContentInterpreter& interpreter, std::span<const Object> elements);
+// The font of a resource name, through the scope's font cache.
+std::shared_ptr<const Font> load_font(ContentInterpreter& interpreter, std::string_view name);
+// gs: the opacities of an ExtGState resource.
+void apply_ext_gstate(ContentInterpreter& interpreter, std::string_view name);
+
+// ---- Colour (color.cpp) ----------------------------------------------------------
+
+// A component 0..1 as a channel: rounded, halves away from zero, clamped; NaN
+// gives 0.
+std::uint8_t color_channel(double component);
+Rgb cmyk_to_rgb(double c, double m, double y, double k);
+// sc, scn, SC, SCN: the trailing numbers of the operands as grey, RGB or CMYK.
+void set_color_from_operands(ContentInterpreter& interpreter, std::span<const Object> operands,
+                             bool stroke);
+void set_pattern_color(ContentInterpreter& interpreter, std::string_view name, bool stroke);
+// sh: fills the clip path with the shading's colour.
+void fill_clip_with_shading(ContentInterpreter& interpreter, std::string_view name);
+
+// ---- Images (page.cpp) -----------------------------------------------------------
+
+// An image XObject or inline image drawn into the unit square of the ctm.
+void place_image(ContentInterpreter& interpreter, const Stream& image);
+
+} // namespace tolvex
