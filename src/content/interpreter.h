@@ -87,6 +87,7 @@ using FontCache = std::unordered_map<std::string, std::shared_ptr<const Font>>;
 struct ContentInterpreter {
   // Output, in content order.
   std::vector<TextRun> runs;
+  std::vector<PlacedImage> images;
   std::vector<PaintedPath> paths;
   std::uint64_t failed_images = 0;
   // Paint sequence counter shared by painted paths and placed images; each

@@ -9,6 +9,7 @@
 
 #include "base/geometry.h"
 #include "font/embeddable.h"
+#include "image/encoded_image.h"
 
 namespace tolvex {
 
@@ -41,6 +42,31 @@ struct PaintedPath {
   bool dashed = false;
   Rgb fill_color;   // blended towards white by the fill opacity
   Rgb stroke_color; // blended towards white by the stroke opacity
+};
+
+// One placed picture.
+struct PlacedImage {
+  EncodedImage image;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // device box after clipping
+  // Fractions 0..1 of the picture cut away by the clip at each of its own edges.
+  double crop_left = 0, crop_top = 0, crop_right = 0, crop_bottom = 0;
+  std::uint64_t seq = 0; // paint sequence number, shared with painted paths
+  std::int32_t page_rotation = 0;
+  std::int32_t rotation = 0; // 0, 90 or 270: quarter turn of the picture on the page
+  bool flip_x = false;
+  bool flip_y = false;
+};
+
+// The result of interpreting one page: page content first, then the annotation
+// appearances in their order.
+struct PageContent {
+  std::vector<TextRun> runs;
+  std::vector<PlacedImage> images;
+  std::vector<PaintedPath> paths;
+  // One per base-font name among the embeddable fonts the page's own content
+  // selected.
+  std::vector<EmbeddedFont> fonts;
+  std::uint64_t failed_images = 0;
 };
 
 } // namespace tolvex
