@@ -1,0 +1,158 @@
+// One parsed PDF file: its bytes, the cross-reference map (read from the file or
+// rebuilt by scanning), the merged trailer, the decryptor of an encrypted file,
+// and the loading of indirect objects with the typed lookups built on it.
+//
+// Objects are loaded on demand: opening a file reads only the cross-reference
+// data, the objects the security set-up needs and the catalog; everything else is
+// parsed the first time it is asked for and then served from a cache.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/error.h"
+#include "core/cos.h"
+
+namespace tolvex {
+
+class Decryptor;
+
+enum class XrefKind : std::uint8_t { Free = 0, InUse = 1, Compressed = 2 };
+
+// One cross-reference entry. Fields that do not belong to the kind are 0.
+struct XrefEntry {
+  std::uint64_t offset = 0;        // InUse: position of the "N G obj" header in the data
+  std::int32_t generation = 0;     // InUse
+  std::uint32_t stream_number = 0; // Compressed: the object stream holding the object
+  std::uint32_t index = 0;         // Compressed: its position in that stream
+  XrefKind kind = XrefKind::Free;
+
+  static XrefEntry free() { return {}; }
+  static XrefEntry in_use(std::uint64_t offset, std::int32_t generation) {
+    return {offset, generation, 0, 0, XrefKind::InUse};
+  }
+  static XrefEntry compressed(std::uint32_t stream_number, std::uint32_t index) {
+    return {0, 0, stream_number, index, XrefKind::Compressed};
+  }
+
+  friend bool operator==(const XrefEntry&, const XrefEntry&) = default;
+};
+
+// An object header found by scanning the file.
+struct ScannedHeader {
+  std::uint64_t offset = 0; // position of the object number's first digit
+  std::int32_t generation = 0;
+};
+
+// A PDF file opened for reading. It is used by one thread at a time; loading
+// objects changes only the caches and the maps below, which is why they are
+// mutable and the lookups take a const file.
+struct PdfFile {
+  std::string path;        // as the caller gave it; used in messages
+  Bytes data;              // the whole file
+  std::string version;     // the header version ("1.7"), digits and dots only; may be empty
+  bool linearized = false; // "/Linearized" occurs in the first 1024 bytes
+
+  Dictionary trailer;                         // the merged trailer: the newest value of each key
+  std::shared_ptr<const Decryptor> decryptor; // set by setup_security for an encrypted file
+  bool encrypted = false;                     // the trailer has an Encrypt entry that is not null
+
+  // The cross-reference map. Object loading adds entries for numbers that only
+  // the scan found.
+  mutable std::unordered_map<std::uint32_t, XrefEntry> xref;
+  // Every object header the scan found; the last header of a number in the file
+  // wins. Filled once, by the first scan.
+  mutable std::unordered_map<std::uint32_t, ScannedHeader> repair_map;
+  mutable bool scanned = false;
+
+  // Loaded objects (failures cached as Null) and decoded object streams.
+  mutable std::unordered_map<std::uint32_t, Object> object_cache;
+  mutable std::unordered_map<std::uint32_t, std::unordered_map<std::uint32_t, Object>>
+      object_stream_cache;
+  // Object numbers whose loading is under way, and object streams being read.
+  mutable std::unordered_set<std::uint32_t> loading;
+  mutable std::unordered_set<std::uint32_t> object_streams_loading;
+  mutable int load_depth = 0;
+
+  PdfFile() = default;
+  PdfFile(PdfFile&&) = default;
+  PdfFile& operator=(PdfFile&&) = default;
+  PdfFile(const PdfFile&) = delete;
+  PdfFile& operator=(const PdfFile&) = delete;
+
+  // Reads the file at `path` and opens it with the password (none = the empty
+  // password). Fails only for a missing or unreadable file, a password the
+  // security handler refuses, and a file in which no catalog can be found even
+  // after rebuilding the cross-reference map.
+  static Result<PdfFile> load(const std::string& path,
+                              std::optional<std::string_view> password = std::nullopt);
+  // The same for bytes already in memory; `path` is used in messages only.
+  static Result<PdfFile> from_bytes(std::string path, Bytes data,
+                                    std::optional<std::string_view> password = std::nullopt);
+};
+
+// Installs the decryptor for the trailer's Encrypt entry: drops any previous
+// one, sets `encrypted` when Encrypt is present and not null, and fails with
+// PasswordRequired (the path as message) when the file cannot be decrypted with
+// this password. Called by PdfFile::load, again after a repair.
+Result<void> setup_security(PdfFile& file, ByteView password);
+
+// Scans the whole file for object headers ("N G obj") into `repair_map`. Runs
+// once per file; later calls return at once.
+void scan_object_headers(const PdfFile& file);
+
+// The object numbers listed in the header of an object stream, in header order.
+// Reads (and caches) the stream like loading one of its objects does.
+std::vector<std::uint32_t> object_stream_members(const PdfFile& file, std::uint32_t container);
+
+// ---- Objects ------------------------------------------------------------------
+
+// The indirect object with this number (a copy). Every failure gives Null: a
+// missing, free, damaged or cyclic object, a failed decompression or a bad
+// object stream.
+Object load_object(const PdfFile& file, std::uint32_t number);
+
+// Follows references for at most 64 loads; after the 64th load the object reached
+// is returned even when it is still a Reference.
+Object resolve(const PdfFile& file, const Object& object);
+std::optional<std::string> resolve_name(const PdfFile& file, const Object& object);
+std::optional<double> resolve_number(const PdfFile& file, const Object& object);
+std::optional<Array> resolve_array(const PdfFile& file, const Object& object);
+// A Stream is not a dictionary here.
+std::optional<Dictionary> resolve_dict(const PdfFile& file, const Object& object);
+std::optional<Stream> resolve_stream(const PdfFile& file, const Object& object);
+
+// Lookups of the first entry with exactly this key, resolved as above; nothing
+// when the key is missing or the value has another type.
+std::optional<double> dict_get_number(const PdfFile& file, const Dictionary& dict,
+                                      std::string_view key);
+// The number truncated toward zero and saturated to 32 bits; NaN gives 0.
+std::optional<std::int32_t> dict_get_int(const PdfFile& file, const Dictionary& dict,
+                                         std::string_view key);
+std::optional<std::string> dict_get_name(const PdfFile& file, const Dictionary& dict,
+                                         std::string_view key);
+// A String decoded as a text string; "" when missing or not a String.
+std::string dict_get_text(const PdfFile& file, const Dictionary& dict, std::string_view key);
+std::optional<Array> dict_get_array(const PdfFile& file, const Dictionary& dict,
+                                    std::string_view key);
+std::optional<Dictionary> dict_get_dict(const PdfFile& file, const Dictionary& dict,
+                                        std::string_view key);
+std::optional<Stream> dict_get_stream(const PdfFile& file, const Dictionary& dict,
+                                      std::string_view key);
+
+// Decodes a stream's data through its filters, resolving their parameters in
+// this file.
+Result<Bytes> decode_stream_data(const PdfFile& file, const Stream& stream);
+
+// The length resolver that parsers of this file use for a stream's indirect
+// Length: the referenced object when it is a number.
+std::optional<std::int64_t> resolve_length(const PdfFile& file, ObjectRef ref);
+
+} // namespace tolvex
