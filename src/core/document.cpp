@@ -1,0 +1,186 @@
+#include "core/document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "base/numeric.h"
+#include "core/filters.h"
+
+namespace tolvex {
+
+namespace {
+
+constexpr int kMaxPageTreeDepth = 64;
+
+// What a page-tree node hands to its kids.
+struct Inherited {
+  std::optional<std::array<double, 4>> media_box;
+  std::optional<Dictionary> resources;
+  std::optional<std::int32_t> rotation;
+};
+
+std::optional<std::array<double, 4>> usable_media_box(const PdfFile& file, const Dictionary& node) {
+  const Object* value = node.get("MediaBox");
+  if (value == nullptr) return std::nullopt;
+  auto box = resolve_array(file, *value);
+  if (!box || box->size() < 4) return std::nullopt;
+  double v[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    auto number = box->at(i).as_number(); // references do not count
+    if (!number) return std::nullopt;
+    v[i] = *number;
+  }
+  return std::array<double, 4>{std::fmin(v[0], v[2]), std::fmin(v[1], v[3]), std::fmax(v[0], v[2]),
+                               std::fmax(v[1], v[3])};
+}
+
+class PageTreeWalk {
+public:
+  PageTreeWalk(const PdfFile& file, std::vector<Page>& pages) : file_(file), pages_(pages) {}
+
+  void mark_visited(std::uint32_t number) { visited_.insert(number); }
+
+  // The depth is bounded, so the recursion is too.
+  void walk(const Dictionary& node, const Inherited& inherited,
+            std::optional<std::uint32_t> object_number, int depth) {
+    if (depth > kMaxPageTreeDepth) return;
+    Inherited own;
+    if (const Object* resources = node.get("Resources")) {
+      own.resources = resolve_dict(file_, *resources);
+    }
+    if (!own.resources) own.resources = inherited.resources.value_or(Dictionary());
+    own.media_box = usable_media_box(file_, node);
+    if (!own.media_box) own.media_box = inherited.media_box;
+    if (const Object* rotate = node.get("Rotate")) {
+      if (auto number = resolve_number(file_, *rotate)) {
+        own.rotation = saturating_cast<std::int32_t>(*number);
+      }
+    }
+    if (!own.rotation) own.rotation = inherited.rotation;
+
+    std::optional<std::string> type;
+    if (const Object* value = node.get("Type")) type = resolve_name(file_, *value);
+    std::optional<Array> kids;
+    if (const Object* value = node.get("Kids")) kids = resolve_array(file_, *value);
+
+    const bool leaf = type == "Page" || (type != "Pages" && !kids);
+    if (leaf) {
+      Page page;
+      page.dictionary = node;
+      page.resources = *own.resources;
+      page.object_number = object_number;
+      page.index = pages_.size();
+      if (own.media_box) page.media_box = *own.media_box;
+      const std::int32_t r = own.rotation.value_or(0);
+      page.rotation = ((r % 360) + 360) % 360;
+      pages_.push_back(std::move(page));
+      return;
+    }
+    if (!kids) return;
+    for (const Object& kid : *kids) {
+      std::optional<std::uint32_t> number;
+      if (auto ref = kid.as_ref()) {
+        if (!visited_.insert(ref->number).second) continue;
+        number = ref->number;
+      }
+      auto dict = resolve_dict(file_, kid);
+      if (!dict) continue;
+      walk(*dict, own, number, depth + 1);
+    }
+  }
+
+private:
+  const PdfFile& file_;
+  std::vector<Page>& pages_;
+  std::unordered_set<std::uint32_t> visited_;
+};
+
+} // namespace
+
+std::vector<Page> collect_pages(const PdfFile& file) {
+  std::vector<Page> pages;
+  const Object* root = file.trailer.get("Root");
+  if (root == nullptr) return pages;
+  auto catalog = resolve_dict(file, *root);
+  if (!catalog) return pages;
+  const Object* pages_value = catalog->get("Pages");
+  if (pages_value == nullptr) return pages;
+  auto tree = resolve_dict(file, *pages_value);
+  if (!tree) return pages;
+  PageTreeWalk walk(file, pages);
+  if (auto ref = pages_value->as_ref()) walk.mark_visited(ref->number);
+  walk.walk(*tree, Inherited{}, std::nullopt, 0);
+  return pages;
+}
+
+DocumentSummary document_summary(const PdfFile& file, std::uint64_t page_count,
+                                 const std::string& path) {
+  DocumentSummary summary;
+  summary.path = path;
+  summary.version = file.version;
+  summary.page_count = page_count;
+  summary.encrypted = file.encrypted;
+  summary.linearized = file.linearized;
+  const Object* info_value = file.trailer.get("Info");
+  if (info_value == nullptr) return summary;
+  auto info = resolve_dict(file, *info_value);
+  if (!info) return summary;
+  summary.title = dict_get_text(file, *info, "Title");
+  summary.author = dict_get_text(file, *info, "Author");
+  summary.subject = dict_get_text(file, *info, "Subject");
+  summary.keywords = dict_get_text(file, *info, "Keywords");
+  summary.creator = dict_get_text(file, *info, "Creator");
+  summary.producer = dict_get_text(file, *info, "Producer");
+  summary.creation_date = dict_get_text(file, *info, "CreationDate");
+  summary.mod_date = dict_get_text(file, *info, "ModDate");
+  return summary;
+}
+
+Result<Document> Document::open(const std::string& path, std::optional<std::string_view> password) {
+  auto file = PdfFile::load(path, password);
+  if (!file) return fail(file.error());
+  Document document;
+  document.path = file->path;
+  document.file = std::move(*file);
+  document.pages = collect_pages(document.file);
+  document.summary = document_summary(document.file, document.pages.size(), path);
+  return document;
+}
+
+ProbeSummary ProbeSummary::from_document(const Document& document) {
+  const DocumentSummary& summary = document.summary;
+  return {document.path,    summary.version,    summary.title,     summary.author,
+          summary.producer, summary.page_count, summary.encrypted, summary.linearized};
+}
+
+Result<ProbeSummary> load_probe_summary(const std::string& path,
+                                        std::optional<std::string_view> password) {
+  auto document = Document::open(path, password);
+  if (!document) return fail(document.error());
+  return ProbeSummary::from_document(*document);
+}
+
+Bytes page_content(const Page& page, const PdfFile& file) {
+  const Object* contents = page.dictionary.get("Contents");
+  if (contents == nullptr) return {};
+  const Object value = resolve(file, *contents);
+  if (const Stream* stream = value.as_stream()) {
+    auto decoded = decode_stream_data(file, *stream);
+    return decoded ? std::move(*decoded) : Bytes();
+  }
+  const Array* array = value.as_array();
+  if (array == nullptr) return {};
+  Bytes out;
+  for (const Object& element : *array) {
+    auto stream = resolve_stream(file, element);
+    if (!stream) continue;
+    if (auto decoded = decode_stream_data(file, *stream)) {
+      out.insert(out.end(), decoded->begin(), decoded->end());
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+} // namespace tolvex
