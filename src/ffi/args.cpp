@@ -1,0 +1,50 @@
+#include "ffi/args.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+#include "base/unicode.h"
+
+namespace tolvex {
+
+namespace {
+
+void append_decimal(std::string& out, std::size_t value) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+std::string utf8_error_text(const Utf8Error& error) {
+  std::string text;
+  if (error.error_length) {
+    text = "invalid utf-8 sequence of ";
+    append_decimal(text, *error.error_length);
+    text += " bytes from index ";
+  } else {
+    text = "incomplete utf-8 byte sequence from index ";
+  }
+  append_decimal(text, error.valid_up_to);
+  return text;
+}
+
+} // namespace
+
+ExportResult<std::string> c_str_arg(const char* text) {
+  if (text == nullptr) return std::unexpected<std::string>("null string argument");
+  const std::string_view bytes(text, std::strlen(text));
+  if (auto error = validate_utf8(bytes)) {
+    return std::unexpected<std::string>(utf8_error_text(*error));
+  }
+  return std::string(bytes);
+}
+
+ExportResult<std::optional<std::string>> optional_c_str_arg(const char* text) {
+  if (text == nullptr) return std::optional<std::string>();
+  auto converted = c_str_arg(text);
+  if (!converted) return std::unexpected(std::move(converted.error()));
+  return std::optional<std::string>(std::move(*converted));
+}
+
+} // namespace tolvex

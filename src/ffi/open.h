@@ -1,0 +1,21 @@
+// Opening a document for an export, and the texts of core errors.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/error.h"
+#include "core/document.h"
+#include "ffi/guard.h"
+
+namespace tolvex {
+
+// Opens the document with the password (none = the empty password); a failure
+// is the display text of the core error.
+ExportResult<Document> open_for_export(const std::string& path,
+                                       const std::optional<std::string>& password);
+
+// The display text of a core error, for failures after the opening.
+std::string error_to_string(const Error& error);
+
+} // namespace tolvex
