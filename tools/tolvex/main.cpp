@@ -1,8 +1,9 @@
 // tolvex: the library's work from a shell. Each subcommand is a thin call of one
 // export; exit status 0 on success, otherwise 1 with the library's last error on
-// standard error.
+// standard error (2 for a command line that cannot be used).
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,23 +12,91 @@
 
 namespace {
 
+// The command line after the subcommand: positional arguments and options.
+struct Arguments {
+  std::vector<const char*> positional;
+  std::optional<const char*> password;
+};
+
+struct Command {
+  std::string_view name;
+  std::string_view synopsis;
+  std::size_t positional_count;
+  int (*run)(const Arguments&);
+};
+
+int fail_with_last_error() {
+  std::fprintf(stderr, "%s\n", tolvex_last_error());
+  return 1;
+}
+
+const char* password_of(const Arguments& args) { return args.password.value_or(nullptr); }
+
+// Prints a JSON text returned by the library and releases it.
+int print_json(char* json) {
+  if (json == nullptr) return fail_with_last_error();
+  std::printf("%s\n", json);
+  tolvex_string_free(json);
+  return 0;
+}
+
+int run_version(const Arguments&) {
+  std::printf("%s\n", tolvex_ffi_version());
+  return 0;
+}
+
+int run_pages(const Arguments& args) {
+  const std::int32_t count = tolvex_page_count(args.positional[0], password_of(args));
+  if (count < 0) return fail_with_last_error();
+  std::printf("%d\n", static_cast<int>(count));
+  return 0;
+}
+
+int run_info(const Arguments& args) {
+  return print_json(tolvex_probe_summary_json(args.positional[0], password_of(args)));
+}
+
+constexpr Command kCommands[] = {
+    {"version", "version                        print the library version", 0, run_version},
+    {"pages", "pages FILE [--password PW]     print the page count", 1, run_pages},
+    {"info", "info FILE [--password PW]      print the document summary as JSON", 1, run_info},
+};
+
 int usage() {
-  std::fputs(
-      "usage: tolvex <command> [arguments]\n"
-      "commands:\n"
-      "  version                 print the library version\n",
-      stderr);
+  std::fputs("usage: tolvex <command> [arguments]\ncommands:\n", stderr);
+  for (const Command& command : kCommands) {
+    std::fprintf(stderr, "  %.*s\n", static_cast<int>(command.synopsis.size()),
+                 command.synopsis.data());
+  }
   return 2;
 }
 
-}  // namespace
+std::optional<Arguments> parse_arguments(int argc, char** argv) {
+  Arguments args;
+  for (int i = 2; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--password") {
+      if (i + 1 >= argc) return std::nullopt;
+      args.password = argv[++i];
+    } else if (arg.starts_with("--")) {
+      return std::nullopt;
+    } else {
+      args.positional.push_back(argv[i]);
+    }
+  }
+  return args;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
-  std::string_view command = argv[1];
-  if (command == "version") {
-    std::printf("%s\n", tolvex_ffi_version());
-    return 0;
+  const std::string_view name = argv[1];
+  for (const Command& command : kCommands) {
+    if (command.name != name) continue;
+    auto args = parse_arguments(argc, argv);
+    if (!args || args->positional.size() != command.positional_count) return usage();
+    return command.run(*args);
   }
   return usage();
 }
