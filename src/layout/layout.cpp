@@ -1,0 +1,170 @@
+// Page assembly: text lines, curves that trace text, pages turned upright.
+#include "layout/layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "base/numeric.h"
+#include "base/unicode.h"
+
+namespace tolvex {
+
+namespace {
+
+struct Box {
+  double x0 = std::numeric_limits<double>::infinity();
+  double y0 = std::numeric_limits<double>::infinity();
+  double x1 = -std::numeric_limits<double>::infinity();
+  double y1 = -std::numeric_limits<double>::infinity();
+
+  void add(double x, double y) {
+    x0 = std::fmin(x0, x);
+    y0 = std::fmin(y0, y);
+    x1 = std::fmax(x1, x);
+    y1 = std::fmax(y1, y);
+  }
+};
+
+// Where a point of the unrotated page lands on the page turned upright.
+struct Upright {
+  std::int32_t rotation;
+  double width;
+  double height;
+
+  void map(double& x, double& y) const {
+    const double ox = x;
+    const double oy = y;
+    switch (rotation) {
+    case 90:
+      x = oy;
+      y = width - ox;
+      break;
+    case 180:
+      x = width - ox;
+      y = height - oy;
+      break;
+    case 270:
+      x = height - oy;
+      y = ox;
+      break;
+    default: break;
+    }
+  }
+};
+
+bool turns_upright(std::int32_t rotation) {
+  return rotation == 90 || rotation == 180 || rotation == 270;
+}
+
+} // namespace
+
+bool path_traces_text(const PaintedPath& path, std::span<const TextLine> lines) {
+  Box box;
+  bool any_segment = false;
+  bool any_curve = false;
+  for (const Subpath& subpath : path.subpaths) {
+    for (const PathSegment& segment : subpath.segments) {
+      any_segment = true;
+      box.add(segment.x, segment.y);
+      if (segment.kind == SegmentKind::Curve) {
+        any_curve = true;
+        box.add(segment.c1x, segment.c1y);
+        box.add(segment.c2x, segment.c2y);
+      }
+    }
+  }
+  if (!any_segment) return false;
+  if (box.x1 - box.x0 < 4 || box.y1 - box.y0 < 4) return false;
+  if (!any_curve || lines.empty()) return false;
+
+  constexpr double kMargin = 3;
+  constexpr double kEdge = 2.5;
+  std::vector<const TextRun*> runs;
+  for (const TextLine& line : lines) {
+    if (line.y0 - kMargin > box.y1 || box.y0 > line.y1 + kMargin) continue;
+    runs.clear();
+    for (const TextRun& run : line.runs) {
+      if (run.width >= 1 && !is_blank(run.text)) runs.push_back(&run);
+    }
+    std::stable_sort(runs.begin(), runs.end(),
+                     by_total_order([](const TextRun* run) { return run->x; }));
+    // Some run starts at the box's left edge and it or a later run ends at the
+    // right edge: walk from the back, remembering whether an end matched so far.
+    bool end_matches_from_here = false;
+    for (std::size_t i = runs.size(); i-- > 0;) {
+      const TextRun& run = *runs[i];
+      if (std::fabs(box.x1 - (run.x + run.width)) <= kEdge) end_matches_from_here = true;
+      if (end_matches_from_here && std::fabs(box.x0 - run.x) <= kEdge) return true;
+    }
+  }
+  return false;
+}
+
+PaintedPath turn_path_upright(PaintedPath path, std::int32_t rotation, double width,
+                              double height) {
+  if (!turns_upright(rotation)) return path;
+  const Upright upright{rotation, width, height};
+  for (Subpath& subpath : path.subpaths) {
+    for (PathSegment& segment : subpath.segments) {
+      upright.map(segment.x, segment.y);
+      if (segment.kind == SegmentKind::Curve) {
+        upright.map(segment.c1x, segment.c1y);
+        upright.map(segment.c2x, segment.c2y);
+      } else {
+        if (segment.kind != SegmentKind::Line) segment.kind = SegmentKind::Move;
+        segment.c1x = segment.c1y = segment.c2x = segment.c2y = 0;
+      }
+    }
+  }
+  return path;
+}
+
+PlacedImage turn_image_upright(PlacedImage image, std::int32_t rotation, double width,
+                               double height) {
+  if (!turns_upright(rotation)) return image;
+  const Upright upright{rotation, width, height};
+  Box box;
+  for (double x : {image.x0, image.x1}) {
+    for (double y : {image.y0, image.y1}) {
+      double mx = x;
+      double my = y;
+      upright.map(mx, my);
+      box.add(mx, my);
+    }
+  }
+  image.x0 = box.x0;
+  image.y0 = box.y0;
+  image.x1 = box.x1;
+  image.y1 = box.y1;
+  image.page_rotation = rotation;
+  return image;
+}
+
+PageLayout layout_page(std::vector<TextRun> runs, std::vector<PlacedImage> images,
+                       std::vector<PaintedPath> paths, std::uint64_t failed_images, double width,
+                       double height, std::int32_t rotation) {
+  PageLayout layout;
+  layout.lines = group_runs_into_lines(std::move(runs));
+  std::erase_if(paths,
+                [&](const PaintedPath& path) { return path_traces_text(path, layout.lines); });
+  layout.width = width;
+  layout.height = height;
+  if (turns_upright(rotation) && layout.lines.empty()) {
+    for (PlacedImage& image : images) {
+      image = turn_image_upright(std::move(image), rotation, width, height);
+    }
+    for (PaintedPath& path : paths) {
+      path = turn_path_upright(std::move(path), rotation, width, height);
+    }
+    layout.rotation_normalised = true;
+    if (rotation != 180) std::swap(layout.width, layout.height);
+  }
+  layout.images = std::move(images);
+  layout.paths = std::move(paths);
+  layout.failed_images = failed_images;
+  return layout;
+}
+
+} // namespace tolvex

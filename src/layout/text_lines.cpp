@@ -1,0 +1,371 @@
+// Text lines from a page's text runs.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "base/numeric.h"
+#include "base/unicode.h"
+#include "layout/layout.h"
+
+namespace tolvex {
+
+namespace {
+
+// ---- Runs painted twice ---------------------------------------------------------
+
+// What two copies of one run share; position, width, explicit spacing and
+// underline are not part of it.
+struct DuplicateKey {
+  std::string_view text;
+  std::string_view font;
+  std::int64_t size = 0;
+  std::int64_t char_spacing = 0;
+  std::int64_t horizontal_scale = 0;
+  std::int64_t angle = 0;
+  bool bold = false;
+  bool italic = false;
+  Rgb color;
+
+  friend bool operator==(const DuplicateKey&, const DuplicateKey&) = default;
+};
+
+std::size_t mix(std::size_t seed, std::size_t value) {
+  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+struct DuplicateKeyHash {
+  std::size_t operator()(const DuplicateKey& key) const {
+    std::size_t h = std::hash<std::string_view>()(key.text);
+    h = mix(h, std::hash<std::string_view>()(key.font));
+    for (std::int64_t v : {key.size, key.char_spacing, key.horizontal_scale, key.angle}) {
+      h = mix(h, std::hash<std::int64_t>()(v));
+    }
+    std::size_t flags = (key.bold ? 1u : 0u) | (key.italic ? 2u : 0u) |
+                        (std::size_t{key.color.red} << 8) | (std::size_t{key.color.green} << 16) |
+                        (std::size_t{key.color.blue} << 24);
+    return mix(h, flags);
+  }
+};
+
+std::int64_t hundredths(double value) { return round_ties_away_to<std::int64_t>(value * 100); }
+
+DuplicateKey duplicate_key(const TextRun& run) {
+  return {.text = run.text,
+          .font = run.font_name,
+          .size = hundredths(run.size),
+          .char_spacing = hundredths(run.char_spacing),
+          .horizontal_scale = hundredths(run.horizontal_scale),
+          .angle = hundredths(run.angle),
+          .bold = run.bold,
+          .italic = run.italic,
+          .color = run.color};
+}
+
+// Kept runs of one key are filed in square cells at least as wide as the
+// largest tolerance (2), so a run is compared only with the kept runs of the
+// nine cells around it instead of every run of its key. The answer is the same:
+// "some kept run lies within tolerance".
+constexpr double kDuplicateCell = 2.0;
+
+struct CellKey {
+  std::size_t group = 0;
+  double cx = 0; // floor(x / cell), with -0 made +0
+  double cy = 0;
+
+  friend bool operator==(const CellKey&, const CellKey&) = default;
+};
+
+struct CellKeyHash {
+  std::size_t operator()(const CellKey& key) const {
+    std::size_t h = std::hash<std::size_t>()(key.group);
+    h = mix(h, std::hash<double>()(key.cx));
+    return mix(h, std::hash<double>()(key.cy));
+  }
+};
+
+double cell_of(double coordinate) { return std::floor(coordinate / kDuplicateCell) + 0.0; }
+
+// Drops every run that an earlier kept run with the same key lies within
+// min(2, max(0.5, size / 4)) of, in both coordinates; the rest keep their order.
+void drop_duplicate_runs(std::vector<TextRun>& runs) {
+  if (runs.size() < 2) return;
+  std::unordered_map<DuplicateKey, std::size_t, DuplicateKeyHash> groups;
+  std::unordered_map<CellKey, std::vector<std::size_t>, CellKeyHash> cells;
+  std::vector<bool> keep(runs.size(), true);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const TextRun& run = runs[i];
+    auto [group, inserted] = groups.try_emplace(duplicate_key(run), groups.size());
+    // A run at a position that is not finite never lies within tolerance of
+    // anything, and nothing lies within tolerance of it.
+    if (!std::isfinite(run.x) || !std::isfinite(run.y)) continue;
+    const double cx = cell_of(run.x);
+    const double cy = cell_of(run.y);
+    if (!inserted && !std::isnan(run.size)) {
+      const double tol = std::min(2.0, std::max(0.5, 0.25 * run.size));
+      bool duplicate = false;
+      for (double dx : {-1.0, 0.0, 1.0}) {
+        for (double dy : {-1.0, 0.0, 1.0}) {
+          auto found = cells.find({group->second, cx + dx + 0.0, cy + dy + 0.0});
+          if (found == cells.end()) continue;
+          for (std::size_t k : found->second) {
+            if (std::fabs(runs[k].x - run.x) <= tol && std::fabs(runs[k].y - run.y) <= tol) {
+              duplicate = true;
+              break;
+            }
+          }
+          if (duplicate) break;
+        }
+        if (duplicate) break;
+      }
+      if (duplicate) {
+        keep[i] = false;
+        continue;
+      }
+    }
+    cells[{group->second, cx, cy}].push_back(i);
+  }
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (!keep[i]) continue;
+    if (out != i) runs[out] = std::move(runs[i]);
+    ++out;
+  }
+  runs.resize(out);
+}
+
+// ---- Rows and segments --------------------------------------------------------------
+
+bool is_unrotated(double angle) { return std::fabs(angle) < kUnrotatedAngle; }
+
+// How far a run's baseline may lie from a row's first run: 0.45 of its size,
+// at most 6 and at least 2 (6 for a NaN size).
+double row_clamp(double size) { return std::fmax(std::fmin(0.45 * size, 6.0), 2.0); }
+
+// Splits runs, already sorted by `position`, into rows: a run joins the last row
+// when its position lies within row_clamp of that row's first run.
+template <class Position>
+std::vector<std::vector<TextRun>> form_rows(std::vector<TextRun> sorted, Position position) {
+  std::vector<std::vector<TextRun>> rows;
+  double row_start = 0;
+  for (TextRun& run : sorted) {
+    const double p = position(run);
+    if (!rows.empty() && std::fabs(row_start - p) <= row_clamp(run.size)) {
+      rows.back().push_back(std::move(run));
+      continue;
+    }
+    row_start = p;
+    rows.emplace_back().push_back(std::move(run));
+  }
+  return rows;
+}
+
+// ---- Line text ------------------------------------------------------------------------
+
+bool starts_with_white_space(std::string_view text) {
+  std::size_t pos = 0;
+  return !text.empty() && is_white_space(next_code_point(text, pos));
+}
+
+bool ends_with_white_space(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t start = text.size() - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+    --start;
+  return is_white_space(next_code_point(text, start));
+}
+
+// The text of runs ordered along the line: a space goes in where a run starts
+// more than `gap` after the previous run with text ended. `start(run)` is the
+// run's position along the line.
+template <class Start>
+std::string line_text(const std::vector<TextRun>& runs, double gap, Start start) {
+  std::string text;
+  std::optional<double> prev_end;
+  for (const TextRun& run : runs) {
+    std::string cleaned = clean_run_text(run.text);
+    if (cleaned.empty()) continue;
+    const double at = start(run);
+    if (prev_end && !text.empty() && !ends_with_white_space(text) &&
+        !starts_with_white_space(cleaned) && at - *prev_end > gap) {
+      text.push_back(' ');
+    }
+    text += cleaned;
+    prev_end = at + run.width;
+  }
+  return std::string(trim_white_space(text));
+}
+
+double largest_size(const std::vector<TextRun>& runs) {
+  double largest = 0;
+  for (const TextRun& run : runs)
+    largest = std::fmax(largest, run.size);
+  return largest;
+}
+
+} // namespace
+
+std::string clean_run_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == 0x09 || byte == 0x0A || byte == 0x0D) {
+      out.push_back(' ');
+    } else if (byte < 0x20 || byte == 0x7F) {
+      // removed
+    } else if (byte == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      ++i; // U+0080..U+009F
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+std::optional<TextLine> build_horizontal_line(std::vector<TextRun> runs) {
+  std::stable_sort(runs.begin(), runs.end(), by_total_order([](const TextRun& r) { return r.x; }));
+  const double g = largest_size(runs);
+  std::string text =
+      line_text(runs, std::max(0.18 * g, 1.0), [](const TextRun& run) { return run.x; });
+  if (text.empty()) return std::nullopt;
+
+  TextLine line;
+  line.text = std::move(text);
+  line.size = std::max(g, 1.0);
+  const double baseline = runs.front().y;
+  double x0 = runs.front().x;
+  for (const TextRun& run : runs)
+    x0 = std::fmin(x0, run.x);
+  double right = -std::numeric_limits<double>::infinity();
+  for (const TextRun& run : runs)
+    right = std::fmax(right, run.x + run.width);
+  line.x0 = x0;
+  line.x1 = std::fmax(right, x0 + 1);
+  line.y0 = baseline - 0.25 * line.size;
+  line.y1 = baseline + 0.85 * line.size;
+  line.angle = 0;
+  line.runs = std::move(runs);
+  return line;
+}
+
+std::optional<TextLine> build_rotated_line(std::vector<TextRun> runs, double angle, double cos,
+                                           double sin) {
+  auto along = [cos, sin](const TextRun& run) { return run.x * cos + run.y * sin; };
+  std::stable_sort(runs.begin(), runs.end(), by_total_order(along));
+  const double t = std::fmax(1.0, largest_size(runs));
+  std::string text = line_text(runs, std::max(0.18 * t, 1.0), along);
+  if (text.empty()) return std::nullopt;
+
+  // u = (cos, sin) runs along the line, n = (-sin, cos) towards the top of the text.
+  const double inf = std::numeric_limits<double>::infinity();
+  double min_x = inf, min_y = inf, max_x = -inf, max_y = -inf;
+  for (const TextRun& run : runs) {
+    for (double w : {0.0, run.width}) {
+      for (double h : {-0.25 * t, 0.85 * t}) {
+        const double px = run.x + w * cos - h * sin;
+        const double py = run.y + w * sin + h * cos;
+        min_x = std::fmin(min_x, px);
+        min_y = std::fmin(min_y, py);
+        max_x = std::fmax(max_x, px);
+        max_y = std::fmax(max_y, py);
+      }
+    }
+  }
+  TextLine line;
+  line.text = std::move(text);
+  line.x0 = min_x;
+  line.y0 = min_y;
+  line.x1 = std::fmax(max_x, min_x + 1);
+  line.y1 = std::fmax(max_y, min_y + 1);
+  line.size = t;
+  line.angle = angle;
+  line.runs = std::move(runs);
+  return line;
+}
+
+std::optional<TextLine> build_text_line(std::vector<TextRun> runs) {
+  if (!runs.empty() && std::fabs(runs.front().angle) >= kUnrotatedAngle) {
+    const double angle = runs.front().angle;
+    const double radians = angle * kRadiansPerDegree;
+    return build_rotated_line(std::move(runs), angle, std::cos(radians), std::sin(radians));
+  }
+  return build_horizontal_line(std::move(runs));
+}
+
+std::vector<TextLine> group_runs_into_lines(std::vector<TextRun> runs) {
+  drop_duplicate_runs(runs);
+  std::erase_if(runs, [](const TextRun& run) { return run.text.empty(); });
+
+  std::vector<TextRun> horizontal;
+  std::vector<TextRun> rotated;
+  for (TextRun& run : runs) {
+    (is_unrotated(run.angle) ? horizontal : rotated).push_back(std::move(run));
+  }
+  runs.clear();
+
+  std::vector<TextLine> lines;
+
+  // Horizontal rows from the top of the page down; a row is never split, so all
+  // runs on one baseline band form one line, across columns.
+  std::stable_sort(horizontal.begin(), horizontal.end(), [](const TextRun& a, const TextRun& b) {
+    const std::int64_t ya = total_order_key(a.y);
+    const std::int64_t yb = total_order_key(b.y);
+    if (ya != yb) return ya > yb;
+    return total_order_less(a.x, b.x);
+  });
+  for (auto& row : form_rows(std::move(horizontal), [](const TextRun& r) { return r.y; })) {
+    if (auto line = build_horizontal_line(std::move(row))) lines.push_back(std::move(*line));
+  }
+
+  // Rotated runs: groups of runs in content order whose angles lie within 2
+  // degrees of the group's first run.
+  std::vector<std::vector<TextRun>> groups;
+  double group_angle = 0;
+  for (TextRun& run : rotated) {
+    if (groups.empty() || !(std::fabs(run.angle - group_angle) <= 2)) {
+      group_angle = run.angle;
+      groups.emplace_back();
+    }
+    groups.back().push_back(std::move(run));
+  }
+
+  for (auto& group : groups) {
+    const double a = group.front().angle;
+    const double c = std::cos(a * kRadiansPerDegree);
+    const double s = std::sin(a * kRadiansPerDegree);
+    // p grows towards the top of the rotated text, q along it; rows come out
+    // from the bottom of the rotated text up.
+    auto across = [c, s](const TextRun& r) { return r.y * c - r.x * s; };
+    auto along = [c, s](const TextRun& r) { return r.x * c + r.y * s; };
+    std::stable_sort(group.begin(), group.end(), by_total_order(across));
+    for (auto& row : form_rows(std::move(group), across)) {
+      std::stable_sort(row.begin(), row.end(), by_total_order(along));
+      std::vector<TextRun> segment;
+      double reach = -std::numeric_limits<double>::infinity();
+      auto close = [&] {
+        if (segment.empty()) return;
+        if (auto line = build_rotated_line(std::move(segment), a, c, s)) {
+          lines.push_back(std::move(*line));
+        }
+        segment.clear();
+      };
+      for (TextRun& run : row) {
+        const double q = along(run);
+        if (q - reach > std::fmax(0.9 * run.size, 6.0)) close();
+        reach = std::fmax(reach, q + run.width);
+        segment.push_back(std::move(run));
+      }
+      close();
+    }
+  }
+  return lines;
+}
+
+} // namespace tolvex
