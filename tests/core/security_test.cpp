@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "core/crypto.h"
+#include "core/document.h"
+#include "core/file.h"
 #include "support/hex.h"
+#include "support/pdf_builder.h"
 
 namespace tolvex {
 namespace {
@@ -418,6 +421,174 @@ TEST(StandardHandler, TriesTheSaslprepFormOfUnicodePasswords) {
   }
   // The modern decomposition of U+2F874 (U+5F53) is not the stored form.
   EXPECT_EQ(open_with(encrypt, "Password\xe5\xbd\x93!"), nullptr);
+}
+
+// ---- Encrypted files, opened whole ----------------------------------------------------
+
+std::string fixture(std::string_view name) {
+  return std::string(TOLVEX_FIXTURES_DIR) + "/encrypted/" + std::string(name);
+}
+
+constexpr std::string_view kTitle = "Quarterly r\xC3\xA9sum\xC3\xA9 \xE2\x80\x94 secret";
+
+TEST(EncryptedFile, OpensWithTheUserAndTheOwnerPassword) {
+  struct Case {
+    const char* file;
+    std::string user;
+  };
+  const std::vector<Case> cases = {
+      {"rc4-40-r2.pdf", "user"},
+      {"rc4-128-r3.pdf", "user"},
+      {"rc4-128-r4-cleartext-metadata.pdf", "user"},
+      {"aes-128-r4.pdf", "user"}, // object streams
+      {"aes-128-r4-no-length.pdf", "user"},
+      {"aes-128-r4-cleartext-metadata.pdf", "user"},
+      {"aes-256-r5.pdf", "user"},
+      {"aes-256-r6.pdf", "user"}, // object streams
+      {"aes-256-r6-empty-user.pdf", ""},
+      {"rc4-128-r3-latin1-cafe.pdf", "caf\xC3\xA9"},
+      {"aes-256-r6-long-password.pdf", std::string(130, 'p')},
+      {"aes-256-r6-saslprep.pdf", "Password\xF0\xAF\xA1\xB4!"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& password : {c.user, std::string("owner")}) {
+      SCOPED_TRACE(std::string(c.file) + " with " + password.substr(0, 20));
+      Result<Document> document = Document::open(fixture(c.file), password);
+      ASSERT_TRUE(document.has_value()) << document.error().display();
+      EXPECT_TRUE(document->summary.encrypted);
+      EXPECT_EQ(document->summary.page_count, 3u);
+      EXPECT_EQ(document->summary.title, kTitle);
+      EXPECT_EQ(document->summary.author, "Tolvex Fixtures");
+      // Page content streams decrypt (and then inflate where qpdf compressed them).
+      ASSERT_EQ(document->pages.size(), 3u);
+      const Bytes data = page_content(document->pages.at(2), document->file);
+      const std::string content(as_chars(data));
+      EXPECT_NE(content.find("(Page 3 of the encrypted sample) Tj"), std::string::npos) << content;
+    }
+  }
+}
+
+TEST(EncryptedFile, WrongOrMissingPasswordIsPasswordRequired) {
+  for (const char* file : {"rc4-40-r2.pdf", "aes-128-r4.pdf", "aes-256-r5.pdf", "aes-256-r6.pdf"}) {
+    const std::string path = fixture(file);
+    for (std::optional<std::string_view> password :
+         {std::optional<std::string_view>(), std::optional<std::string_view>("wrong"),
+          std::optional<std::string_view>("")}) {
+      Result<Document> document = Document::open(path, password);
+      ASSERT_FALSE(document.has_value()) << file;
+      EXPECT_EQ(document.error().display(), "password required: " + path);
+    }
+  }
+  // The empty-password file opens without one.
+  Result<Document> open = Document::open(fixture("aes-256-r6-empty-user.pdf"));
+  ASSERT_TRUE(open.has_value());
+  EXPECT_EQ(open->summary.title, kTitle);
+}
+
+// ---- Security set-up of a file --------------------------------------------------------
+
+// A revision 2 file made here: the Encrypt entries of the rc4-40-r2.pdf sample
+// (file key ee4fd3a223), an encrypted Title in object 6 and an encrypted page
+// content stream. `trailer` replaces the trailer entries when given.
+Bytes rc4_file(std::string_view trailer = {}) {
+  const Bytes key = hex("ee4fd3a223");
+  auto encrypted_hex = [&](std::uint32_t number, std::string_view plain) {
+    return "<" + to_hex(rc4(object_key(key, number, 0, false), as_bytes(plain))) + ">";
+  };
+  const Sample& s = sample("rc4-40-r2.pdf");
+  test::PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+  pdf.stream(4, "", rc4(object_key(key, 4, 0, false), as_bytes("BT (Hi) Tj ET")));
+  pdf.object(5, std::string("<< /Filter /Standard /V 1 /R 2 /Length 40 /P -4 /O <") + s.o +
+                    "> /U <" + s.u + "> >>");
+  pdf.object(6, "<< /Title " + encrypted_hex(6, "Plain title") + " >>");
+  pdf.finish(trailer.empty() ? std::string("/Root 1 0 R /Info 6 0 R /Encrypt 5 0 R /ID [<") + kId +
+                                   "><" + kId + ">]"
+                             : std::string(trailer));
+  return pdf.bytes();
+}
+
+TEST(SetupSecurity, DecryptsStringsAndStreamsButNotTheEncryptObject) {
+  Result<PdfFile> file = PdfFile::from_bytes("made.pdf", rc4_file(), "user");
+  ASSERT_TRUE(file.has_value()) << file.error().display();
+  EXPECT_TRUE(file->encrypted);
+  ASSERT_NE(file->decryptor, nullptr);
+  Object info = load_object(*file, 6);
+  EXPECT_EQ(dict_get_text(*file, *info.as_dict(), "Title"), "Plain title");
+  std::optional<Stream> content = resolve_stream(*file, Object::reference(4, 0));
+  ASSERT_TRUE(content.has_value());
+  EXPECT_EQ(as_chars(content->bytes()), "BT (Hi) Tj ET");
+  // Parsed again with the decryptor in place, the Encrypt object keeps its bytes.
+  file->object_cache.clear();
+  Object encrypt = load_object(*file, 5);
+  ASSERT_NE(encrypt.as_dict(), nullptr);
+  EXPECT_EQ(to_hex(*encrypt.as_dict()->get("O")->as_string()), sample("rc4-40-r2.pdf").o);
+}
+
+TEST(SetupSecurity, ARepairedFileIsDecryptedAgain) {
+  // The startxref offset leads nowhere, so the map is rebuilt by scanning; the
+  // objects read undecrypted during the scan must not be served afterwards.
+  Bytes damaged = rc4_file();
+  std::string text(as_chars(damaged));
+  const std::size_t at = text.rfind("startxref\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::string::npos, "startxref\n5\n%%EOF\n");
+  Result<PdfFile> file = PdfFile::from_bytes("made.pdf", to_bytes(text), "owner");
+  ASSERT_TRUE(file.has_value()) << file.error().display();
+  EXPECT_TRUE(file->encrypted);
+  Object info = load_object(*file, 6);
+  ASSERT_NE(info.as_dict(), nullptr);
+  EXPECT_EQ(dict_get_text(*file, *info.as_dict(), "Title"), "Plain title");
+  EXPECT_FALSE(PdfFile::from_bytes("made.pdf", to_bytes(text), "wrong").has_value());
+}
+
+TEST(SetupSecurity, RefusalsArePasswordRequiredWithThePath) {
+  const std::string id = std::string("/ID [<") + kId + "><" + kId + ">]";
+  struct Case {
+    const char* name;
+    std::string trailer;
+  };
+  const std::vector<Case> cases = {
+      {"missing Encrypt object", "/Root 1 0 R /Encrypt 99 0 R " + id},
+      {"Encrypt not a dictionary", "/Root 1 0 R /Encrypt 7 " + id},
+      {"Encrypt is the page tree", "/Root 1 0 R /Encrypt 2 0 R " + id},
+      {"no ID", "/Root 1 0 R /Encrypt 5 0 R"},
+  };
+  for (const Case& c : cases) {
+    Result<PdfFile> file = PdfFile::from_bytes("made.pdf", rc4_file(c.trailer), "user");
+    ASSERT_FALSE(file.has_value()) << c.name;
+    EXPECT_EQ(file.error().display(), "password required: made.pdf") << c.name;
+  }
+
+  // Another handler, set up directly on an opened file: refused, but the file
+  // counts as encrypted.
+  Result<PdfFile> file = PdfFile::from_bytes("made.pdf", rc4_file(), "user");
+  ASSERT_TRUE(file.has_value());
+  file->trailer.set("Encrypt", Dictionary{{"Filter", Object::name("Adobe.PubSec")}});
+  Result<void> result = setup_security(*file, as_bytes("user"));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), Error::password_required("made.pdf"));
+  EXPECT_TRUE(file->encrypted);
+  EXPECT_EQ(file->decryptor, nullptr);
+}
+
+TEST(SetupSecurity, AbsentOrNullEncryptIsNotEncrypted) {
+  for (const char* trailer : {"/Root 1 0 R", "/Root 1 0 R /Encrypt null"}) {
+    Result<PdfFile> file = PdfFile::from_bytes("made.pdf", rc4_file(trailer), "anything");
+    ASSERT_TRUE(file.has_value()) << trailer;
+    EXPECT_FALSE(file->encrypted);
+    EXPECT_EQ(file->decryptor, nullptr);
+  }
+}
+
+TEST(EncryptedFile, SummaryProbeReportsTheDecryptedTitle) {
+  Result<ProbeSummary> summary = load_probe_summary(fixture("aes-256-r6.pdf"), "user");
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_TRUE(summary->encrypted);
+  EXPECT_EQ(summary->title, kTitle);
+  EXPECT_EQ(summary->page_count, 3u);
 }
 
 } // namespace
