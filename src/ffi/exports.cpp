@@ -5,27 +5,8 @@
 #include "ffi/guard.h"
 #include "ffi/json.h"
 #include "ffi/open.h"
+#include "ffi/probes.h"
 #include "tolvex.h"
-
-namespace tolvex {
-
-namespace {
-
-std::string summary_json(const ProbeSummary& summary) {
-  return JsonObject()
-      .string("path", summary.path)
-      .string("version", summary.version)
-      .number("pages", summary.page_count)
-      .string("title", summary.title)
-      .string("author", summary.author)
-      .string("producer", summary.producer)
-      .boolean("is_encrypted", summary.encrypted)
-      .finish();
-}
-
-} // namespace
-
-} // namespace tolvex
 
 extern "C" {
 
@@ -53,7 +34,7 @@ char* tolvex_probe_summary_json(const char* path, const char* password) {
     if (!password_text) return std::unexpected(std::move(password_text.error()));
     auto summary = load_probe_summary(*path_text, password_text->value_or(std::string()));
     if (!summary) return std::unexpected(error_to_string(summary.error()));
-    return summary_json(*summary);
+    return probe_summary_members(*summary).finish();
   });
 }
 }

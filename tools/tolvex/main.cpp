@@ -56,10 +56,22 @@ int run_info(const Arguments& args) {
   return print_json(tolvex_probe_summary_json(args.positional[0], password_of(args)));
 }
 
+int run_probe(const Arguments& args) {
+  return print_json(tolvex_probe_json(args.positional[0], password_of(args)));
+}
+
+int run_probe_pages(const Arguments& args) {
+  return print_json(tolvex_probe_pages_json(args.positional[0], password_of(args)));
+}
+
 constexpr Command kCommands[] = {
-    {"version", "version                        print the library version", 0, run_version},
-    {"pages", "pages FILE [--password PW]     print the page count", 1, run_pages},
-    {"info", "info FILE [--password PW]      print the document summary as JSON", 1, run_info},
+    {"version", "version                            print the library version", 0, run_version},
+    {"pages", "pages FILE [--password PW]         print the page count", 1, run_pages},
+    {"info", "info FILE [--password PW]          print the document summary as JSON", 1, run_info},
+    {"probe", "probe FILE [--password PW]         print the summary and the first page's text", 1,
+     run_probe},
+    {"probe-pages", "probe-pages FILE [--password PW]   print characters and images per page", 1,
+     run_probe_pages},
 };
 
 int usage() {

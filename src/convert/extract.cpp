@@ -1,0 +1,73 @@
+#include "convert/extract.h"
+
+#include <numeric>
+#include <stdexcept>
+#include <utility>
+
+#include "content/interpreter.h"
+
+namespace tolvex {
+
+namespace {
+
+// What content interpretation gives for a page. The content module has no page
+// driver yet, so this runs the page's own content stream through the
+// interpreter: no annotation appearances, and no embeddable fonts listed.
+PageContent interpret_page_content(const Page& page, const PdfFile& file) {
+  ContentInterpreter interpreter(&file, page.resources);
+  run_content(interpreter, page_content(page, file), 0);
+  return PageContent{.runs = std::move(interpreter.runs),
+                     .images = std::move(interpreter.images),
+                     .paths = std::move(interpreter.paths),
+                     .fonts = {},
+                     .failed_images = interpreter.failed_images};
+}
+
+// One page, interpreted and assembled, with the page's fonts moved in.
+PageLayout extract_page(const Document& document, const Page& page) {
+  PageContent content = interpret_page_content(page, document.file);
+  const auto& box = page.media_box;
+  PageLayout layout =
+      layout_page(std::move(content.runs), std::move(content.images), std::move(content.paths),
+                  content.failed_images, box[2] - box[0], box[3] - box[1], page.rotation);
+  layout.fonts = std::move(content.fonts);
+  return layout;
+}
+
+} // namespace
+
+std::vector<std::size_t>
+selected_page_indices(const Document& document,
+                      const std::optional<std::vector<PageRange>>& selection) {
+  if (selection) return expand_page_ranges(*selection, document.pages.size());
+  std::vector<std::size_t> all(document.pages.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  return all;
+}
+
+Result<std::vector<PageLayout>> extract_pages(const Document& document,
+                                              std::span<const std::size_t> indices,
+                                              const ConvertContext& context) {
+  std::vector<PageLayout> pages;
+  pages.reserve(indices.size());
+  std::uint64_t position = 0;
+  for (std::size_t index : indices) {
+    if (auto cancelled = check_cancelled(context); !cancelled) {
+      return std::unexpected(std::move(cancelled.error()));
+    }
+    ++position;
+    if (index >= document.pages.size()) continue;
+    pages.push_back(extract_page(document, document.pages[index]));
+    report_progress(context, position, indices.size());
+  }
+  return pages;
+}
+
+std::vector<PageLayout> extract_all_pages(const Document& document) {
+  const std::vector<std::size_t> indices = selected_page_indices(document, std::nullopt);
+  Result<std::vector<PageLayout>> pages = extract_pages(document, indices, ConvertContext{});
+  if (!pages) throw std::logic_error("no cancellation token was provided");
+  return std::move(*pages);
+}
+
+} // namespace tolvex

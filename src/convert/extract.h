@@ -1,0 +1,36 @@
+// Page selection and extraction: every selected page interpreted and assembled
+// into a PageLayout, with a cancellation test before each page and a progress
+// report after it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "base/error.h"
+#include "convert/context.h"
+#include "core/document.h"
+#include "core/page_range.h"
+#include "layout/layout.h"
+
+namespace tolvex {
+
+// The zero-based page indices of a selection, in its order, duplicates kept and
+// indices beyond the last page dropped; without a selection every page.
+std::vector<std::size_t>
+selected_page_indices(const Document& document,
+                      const std::optional<std::vector<PageRange>>& selection);
+
+// One PageLayout per entry of `indices`, in order. Before each entry the token
+// is tested (a set token gives Cancelled and no pages); an index beyond the last
+// page is skipped; after each extracted page the sink gets (1-based position in
+// `indices`, number of entries). A page named twice is extracted twice.
+Result<std::vector<PageLayout>> extract_pages(const Document& document,
+                                              std::span<const std::size_t> indices,
+                                              const ConvertContext& context);
+
+// Every page in document order, without progress or cancellation.
+std::vector<PageLayout> extract_all_pages(const Document& document);
+
+} // namespace tolvex

@@ -1,0 +1,130 @@
+// The document and per-page probes, called as a host calls them, and the text
+// and character counts they report.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ffi/probes.h"
+#include "library.h"
+#include "support/pdf_builder.h"
+
+namespace tolvex {
+namespace {
+
+using test::PdfBuilder;
+using test::TempDir;
+
+using ProbeFunction = char*(const char*, const char*);
+
+// A probe's text, released again; "<null>" for a failure.
+std::string probe(ProbeFunction* function, const char* path, const char* password = nullptr) {
+  char* json = function(path, password);
+  if (json == nullptr) return "<null>";
+  std::string text = json;
+  TOLVEX_EXPORT(tolvex_string_free)(json);
+  return text;
+}
+
+Bytes pages_pdf(int count) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int i = 0; i < count; ++i)
+    kids += std::to_string(3 + i) + " 0 R ";
+  pdf.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+  for (int i = 0; i < count; ++i) {
+    pdf.object(static_cast<std::uint32_t>(3 + i), "<< /Type /Page /Parent 2 0 R >>");
+  }
+  pdf.object(20, "<< /Title (Pages \\\\ \"quoted\") /Producer (tests) >>");
+  pdf.finish("/Root 1 0 R /Info 20 0 R");
+  return pdf.bytes();
+}
+
+TEST(Probes, DocumentProbeIsTheSummaryWithTheFirstText) {
+  TempDir dir;
+  for (int count : {0, 2}) {
+    const std::string path = dir.write("doc" + std::to_string(count) + ".pdf", pages_pdf(count));
+    std::string summary = probe(TOLVEX_EXPORT(tolvex_probe_summary_json), path.c_str());
+    ASSERT_EQ(summary.back(), '}');
+    summary.pop_back();
+    EXPECT_EQ(probe(TOLVEX_EXPORT(tolvex_probe_json), path.c_str()),
+              summary + ",\"first_text\":\"\"}");
+    EXPECT_NE(summary.find("\"title\":\"Pages \\\\ \\\"quoted\\\"\",\"author\":\"\""),
+              std::string::npos)
+        << summary;
+  }
+}
+
+TEST(Probes, PagesProbeListsEveryPage) {
+  TempDir dir;
+  const std::string none = dir.write("none.pdf", pages_pdf(0));
+  const std::string three = dir.write("three.pdf", pages_pdf(3));
+  EXPECT_EQ(probe(TOLVEX_EXPORT(tolvex_probe_pages_json), none.c_str()), "{\"pages\":[]}");
+  EXPECT_EQ(probe(TOLVEX_EXPORT(tolvex_probe_pages_json), three.c_str(), ""),
+            "{\"pages\":[{\"page\":1,\"characters\":0,\"images\":0},"
+            "{\"page\":2,\"characters\":0,\"images\":0},"
+            "{\"page\":3,\"characters\":0,\"images\":0}]}");
+}
+
+TEST(Probes, FailuresGiveNullAndTheLastError) {
+  TempDir dir;
+  const std::string missing = dir.file("missing.pdf");
+  for (ProbeFunction* function :
+       {TOLVEX_EXPORT(tolvex_probe_json), TOLVEX_EXPORT(tolvex_probe_pages_json)}) {
+    EXPECT_EQ(probe(function, nullptr), "<null>");
+    EXPECT_STREQ(TOLVEX_EXPORT(tolvex_last_error)(), "null string argument");
+    EXPECT_EQ(probe(function, missing.c_str(), "\xC3"), "<null>");
+    EXPECT_STREQ(TOLVEX_EXPORT(tolvex_last_error)(), "incomplete utf-8 byte sequence from index 0");
+    EXPECT_EQ(probe(function, missing.c_str()), "<null>");
+    EXPECT_EQ(std::string(TOLVEX_EXPORT(tolvex_last_error)()),
+              "io error: PDF file not found: " + missing);
+  }
+}
+
+PageLayout page_of(std::initializer_list<const char*> texts) {
+  PageLayout page;
+  for (const char* text : texts) {
+    TextLine line;
+    line.text = text;
+    page.lines.push_back(std::move(line));
+  }
+  return page;
+}
+
+TEST(ProbeText, FirstTextIsCutAtFiveHundredCharacters) {
+  // Two lines of 300: the LF between them counts, so 199 of the second remain.
+  const std::string a(300, 'a');
+  const std::string b(300, 'b');
+  std::string text = page_text_prefix(page_of({a.c_str(), b.c_str()}), kProbeTextCharacters);
+  EXPECT_EQ(text, a + "\n" + std::string(199, 'b'));
+
+  // Multi-byte characters are counted as characters and never cut.
+  std::string wide;
+  for (int i = 0; i < 600; ++i)
+    wide += "\xE4\xB8\xAD"; // U+4E2D
+  text = page_text_prefix(page_of({wide.c_str()}), kProbeTextCharacters);
+  EXPECT_EQ(text.size(), 1500u);
+
+  // A cut right after a line ends leaves out the LF that would follow.
+  const std::string exact(500, 'x');
+  EXPECT_EQ(page_text_prefix(page_of({exact.c_str(), "more"}), kProbeTextCharacters), exact);
+  EXPECT_EQ(page_text_prefix(page_of({"one", "two"}), kProbeTextCharacters), "one\ntwo");
+  EXPECT_EQ(page_text_prefix(page_of({}), kProbeTextCharacters), "");
+}
+
+TEST(ProbeText, CharactersLeaveOutWhiteSpace) {
+  struct Case {
+    const char* text;
+    std::uint64_t characters;
+  };
+  for (Case c : {Case{"   ", 0}, Case{"a b\tc", 3}, Case{"x\xC2\xA0y", 2}, // U+00A0
+                 Case{"x\xE2\x80\x8By", 3},                                // U+200B counts
+                 Case{"\xE3\x80\x80\xE2\x80\xAF\xC2\x85", 0},              // U+3000 U+202F U+0085
+                 Case{"\xE4\xB8\xAD\xE6\x96\x87", 2}}) {
+    EXPECT_EQ(page_characters(page_of({c.text})), c.characters) << c.text;
+  }
+  EXPECT_EQ(page_characters(page_of({"ab", "c d"})), 4u);
+}
+
+} // namespace
+} // namespace tolvex
