@@ -81,6 +81,18 @@ TEST(Probes, FailuresGiveNullAndTheLastError) {
   }
 }
 
+TEST(Probes, EncryptedDocumentReportsItselfWithEitherPassword) {
+  const std::string dir = std::string(TOLVEX_FIXTURES_DIR) + "/encrypted/";
+  for (auto [name, password] :
+       {std::pair{"aes-256-r6-empty-user.pdf", ""}, std::pair{"aes-256-r6.pdf", "user"},
+        std::pair{"rc4-128-r3.pdf", "user"}}) {
+    const std::string path = dir + name;
+    const std::string json = probe(TOLVEX_EXPORT(tolvex_probe_json), path.c_str(), password);
+    EXPECT_NE(json.find("\"is_encrypted\":true,\"first_text\":"), std::string::npos)
+        << name << ": " << json << " " << TOLVEX_EXPORT(tolvex_last_error)();
+  }
+}
+
 PageLayout page_of(std::initializer_list<const char*> texts) {
   PageLayout page;
   for (const char* text : texts) {
