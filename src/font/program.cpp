@@ -10,6 +10,7 @@
 
 #include "base/numeric.h"
 #include "base/unicode.h"
+#include "core/file.h"
 #include "font/glyph_names.h"
 #include "font/standard_widths.h"
 
@@ -364,6 +365,11 @@ Font Font::from_dict(const ObjectResolver& resolve, const Dictionary& dict,
     font.width_scale = v > 0 ? 1000 * v : 1.0;
   }
   return font;
+}
+
+Font Font::from_dict(const PdfFile& file, const Dictionary& dict, std::string_view resource_name) {
+  const ObjectResolver resolver = [&file](const Object& value) { return resolve(file, value); };
+  return from_dict(resolver, dict, resource_name);
 }
 
 bool Font::glyph_outline(std::uint32_t code, std::vector<Subpath>& out) const {

@@ -85,6 +85,9 @@ struct Font {
   // `resolve` follows references as the file's lookups do.
   static Font from_dict(const ObjectResolver& resolve, const Dictionary& dict,
                         std::string_view resource_name);
+  // The same with the file's lookups.
+  static Font from_dict(const PdfFile& file, const Dictionary& dict,
+                        std::string_view resource_name);
 
   // The glyphs of a shown string, in string order.
   std::vector<Glyph> decode_glyphs(ByteView bytes) const;
