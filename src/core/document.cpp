@@ -16,12 +16,15 @@ constexpr int kMaxPageTreeDepth = 64;
 // What a page-tree node hands to its kids.
 struct Inherited {
   std::optional<std::array<double, 4>> media_box;
+  std::optional<std::array<double, 4>> crop_box;
   std::optional<Dictionary> resources;
   std::optional<std::int32_t> rotation;
 };
 
-std::optional<std::array<double, 4>> usable_media_box(const PdfFile& file, const Dictionary& node) {
-  const Object* value = node.get("MediaBox");
+// The node's box under `key` (MediaBox, CropBox), normalised.
+std::optional<std::array<double, 4>> usable_box(const PdfFile& file, const Dictionary& node,
+                                                std::string_view key) {
+  const Object* value = node.get(key);
   if (value == nullptr) return std::nullopt;
   auto box = resolve_array(file, *value);
   if (!box || box->size() < 4) return std::nullopt;
@@ -50,8 +53,10 @@ public:
       own.resources = resolve_dict(file_, *resources);
     }
     if (!own.resources) own.resources = inherited.resources.value_or(Dictionary());
-    own.media_box = usable_media_box(file_, node);
+    own.media_box = usable_box(file_, node, "MediaBox");
     if (!own.media_box) own.media_box = inherited.media_box;
+    own.crop_box = usable_box(file_, node, "CropBox");
+    if (!own.crop_box) own.crop_box = inherited.crop_box;
     if (const Object* rotate = node.get("Rotate")) {
       if (auto number = resolve_number(file_, *rotate)) {
         own.rotation = saturating_cast<std::int32_t>(*number);
@@ -72,6 +77,7 @@ public:
       page.object_number = object_number;
       page.index = pages_.size();
       if (own.media_box) page.media_box = *own.media_box;
+      page.crop_box = own.crop_box;
       const std::int32_t r = own.rotation.value_or(0);
       page.rotation = ((r % 360) + 360) % 360;
       pages_.push_back(std::move(page));

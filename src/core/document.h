@@ -26,6 +26,9 @@ struct Page {
   std::uint64_t index = 0; // position in Document::pages
   // x0, y0, x1, y1 with x0 <= x1 and y0 <= y1; [0 0 612 792] by default.
   std::array<double, 4> media_box{0, 0, 612, 792};
+  // The nearest usable CropBox of the page or an ancestor, normalised; none
+  // without one. Copies of the page carry it like the media box.
+  std::optional<std::array<double, 4>> crop_box;
   std::int32_t rotation = 0; // the effective Rotate reduced into 0..359
 };
 
