@@ -1,5 +1,6 @@
 #include "core/writer.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -147,6 +148,152 @@ std::string io_message(const std::error_code& error) {
   return message;
 }
 
+// The depth-first copy of one value. Containers are copied through frames on an
+// explicit stack: each frame walks the elements of one array, dictionary or
+// stream dictionary; a reference met on the way is numbered at once and the
+// object it names is pushed on top, so it is finished before the walk goes on
+// (the numbering of a recursive walk, without its depth).
+class GraphCopy {
+public:
+  GraphCopy(OutputDocument& out, const PdfFile& file, NumberMap& map)
+      : out_(out), file_(file), map_(map) {}
+
+  Object run(const Object& value) {
+    Object copy = copy_value(value, Target::Result, 0);
+    while (!stack_.empty())
+      step();
+    return result_ ? std::move(*result_) : copy;
+  }
+
+private:
+  // Where a finished container goes.
+  enum class Target : std::uint8_t { Parent, Object, Result };
+
+  struct Frame {
+    Object source; // an Array, Dictionary or Stream
+    std::size_t next = 0;
+    std::vector<Object> items;      // the copy of an array
+    std::vector<DictEntry> entries; // the copy of a dictionary or stream dictionary
+    Target target = Target::Parent;
+    std::uint32_t number = 0; // Target::Object: the output object
+
+    const Dictionary* dictionary() const {
+      if (const Stream* stream = source.as_stream()) return &stream->dictionary;
+      return source.as_dict();
+    }
+    // The slot of the element being copied.
+    Object& last_slot() { return source.as_array() ? items.back() : entries.back().value; }
+  };
+
+  static bool is_container(const Object& value) {
+    return value.as_array() || value.as_dict() || value.as_stream();
+  }
+
+  // The copy of `value`. A container is only started: its frame fills in the
+  // target when it is finished, and until then the result is a placeholder.
+  Object copy_value(const Object& value, Target target, std::uint32_t number) {
+    if (is_container(value)) {
+      Frame frame;
+      frame.source = value;
+      frame.target = target;
+      frame.number = number;
+      if (const Array* array = value.as_array()) frame.items.reserve(array->size());
+      if (const Dictionary* dict = frame.dictionary()) frame.entries.reserve(dict->size());
+      stack_.push_back(std::move(frame));
+      return Object();
+    }
+    if (auto ref = value.as_ref()) return copy_reference(ref->number);
+    return value;
+  }
+
+  Object copy_reference(std::uint32_t source_number) {
+    if (auto found = map_.numbers.find(source_number); found != map_.numbers.end()) {
+      return Object::reference(found->second, 0);
+    }
+    if (map_.chosen_pages.contains(source_number)) {
+      // A page that is copied in its own turn: its number is taken now and the
+      // page stored there later.
+      const std::uint32_t number = out_.take_number();
+      map_.numbers.emplace(source_number, number);
+      map_.reserved_pages.insert(number);
+      out_.objects[number] = Object();
+      return Object::reference(number, 0);
+    }
+    if (map_.dropped_pages.contains(source_number)) return Object();
+    Object loaded = load_object(file_, source_number);
+    if (is_page(loaded)) {
+      map_.dropped_pages.insert(source_number);
+      return Object();
+    }
+    // The number is recorded before the object is copied, so cycles end here.
+    const std::uint32_t number = out_.take_number();
+    map_.numbers.emplace(source_number, number);
+    out_.objects[number] = copy_value(loaded, Target::Object, number);
+    return Object::reference(number, 0);
+  }
+
+  bool is_page(const Object& value) const {
+    const Dictionary* dict = value.as_dict();
+    if (dict == nullptr) return false;
+    const Object* type = dict->get("Type");
+    return type != nullptr && resolve_name(file_, *type) == "Page";
+  }
+
+  void step() {
+    const std::size_t index = stack_.size() - 1;
+    Frame& frame = stack_[index];
+    Object element;
+    if (const Array* array = frame.source.as_array()) {
+      if (frame.next == array->size()) return finish();
+      element = array->at(frame.next++);
+      frame.items.emplace_back();
+    } else {
+      const Dictionary& dict = *frame.dictionary();
+      if (frame.next == dict.size()) return finish();
+      const DictEntry& entry = dict.entries().at(frame.next++);
+      element = entry.value;
+      frame.entries.push_back(DictEntry{entry.key, Object()});
+    }
+    // A container fills its slot when it is finished; copy_value may grow the
+    // stack, so the frame is found again by its index.
+    const bool container = is_container(element);
+    Object copy = copy_value(element, Target::Parent, 0);
+    if (!container) stack_[index].last_slot() = std::move(copy);
+  }
+
+  void finish() {
+    Frame frame = std::move(stack_.back());
+    stack_.pop_back();
+    Object copy;
+    if (frame.source.as_array()) {
+      copy = Object(Array(std::move(frame.items)));
+    } else if (const Stream* stream = frame.source.as_stream()) {
+      Stream copied;
+      copied.dictionary = Dictionary(std::move(frame.entries));
+      copied.data = stream->data; // the stored bytes, shared
+      copy = Object(std::move(copied));
+    } else {
+      copy = Object(Dictionary(std::move(frame.entries)));
+    }
+    switch (frame.target) {
+    case Target::Parent: stack_.back().last_slot() = std::move(copy); return;
+    case Target::Object: out_.objects[frame.number] = std::move(copy); return;
+    case Target::Result: result_ = std::move(copy); return;
+    }
+  }
+
+  OutputDocument& out_;
+  const PdfFile& file_;
+  NumberMap& map_;
+  std::vector<Frame> stack_;
+  std::optional<Object> result_;
+};
+
+Object box_array(const std::array<double, 4>& box) {
+  return Object(Array{Object::number(box[0]), Object::number(box[1]), Object::number(box[2]),
+                      Object::number(box[3])});
+}
+
 } // namespace
 
 void write_number(Bytes& buffer, double value) {
@@ -229,6 +376,92 @@ void write_stream(Bytes& buffer, const Object& value) {
   append(buffer, " >>\nstream\n");
   buffer.insert(buffer.end(), data.begin(), data.end());
   append(buffer, "\nendstream");
+}
+
+Object copy_object_graph(OutputDocument& out, const PdfFile& file, const Object& value,
+                         NumberMap& map) {
+  return GraphCopy(out, file, map).run(value);
+}
+
+void build_output_document(OutputDocument& out, std::span<const PagePair> pairs) {
+  // One number map per source file, keyed by the file itself: two opened copies
+  // of one path are two sources.
+  std::unordered_map<const PdfFile*, NumberMap> maps;
+  for (const PagePair& pair : pairs) {
+    NumberMap& map = maps[pair.file];
+    if (pair.page->object_number) map.chosen_pages.insert(*pair.page->object_number);
+  }
+
+  std::vector<std::uint32_t> kids;
+  kids.reserve(pairs.size());
+  for (const PagePair& pair : pairs) {
+    const PdfFile& file = *pair.file;
+    const Page& page = *pair.page;
+    NumberMap& map = maps[pair.file];
+
+    // The page's own number: the one taken when a reference met it first, or a
+    // fresh one (also for a page that is copied a second time).
+    std::uint32_t number = 0;
+    if (page.object_number) {
+      auto found = map.numbers.find(*page.object_number);
+      if (found == map.numbers.end()) {
+        number = out.take_number();
+        map.numbers.emplace(*page.object_number, number);
+      } else if (map.reserved_pages.erase(found->second) != 0) {
+        number = found->second;
+      }
+    }
+    if (number == 0) number = out.take_number();
+    out.objects[number] = Object();
+
+    std::vector<DictEntry> entries;
+    entries.reserve(page.dictionary.size() + 5);
+    for (const DictEntry& entry : page.dictionary) {
+      if (entry.key == "Parent") continue;
+      entries.push_back(DictEntry{entry.key, copy_object_graph(out, file, entry.value, map)});
+    }
+    Dictionary copy(std::move(entries));
+    if (!copy.contains("Type")) copy.set("Type", Object::name("Page"));
+    if (!copy.contains("Resources")) {
+      copy.set("Resources", copy_object_graph(out, file, Object(page.resources), map));
+    }
+    if (!copy.contains("MediaBox")) copy.set("MediaBox", box_array(page.media_box));
+    if (!copy.contains("CropBox") && page.crop_box) copy.set("CropBox", box_array(*page.crop_box));
+    if (!copy.contains("Rotate") && page.rotation != 0) {
+      copy.set("Rotate", Object::number(page.rotation));
+    }
+    out.objects[number] = Object(std::move(copy));
+    kids.push_back(number);
+  }
+
+  const std::uint32_t tree = out.take_number();
+  Array kid_refs;
+  kid_refs.reserve(kids.size());
+  for (std::uint32_t kid : kids)
+    kid_refs.push_back(Object::reference(kid, 0));
+  out.objects[tree] =
+      Object(Dictionary{{"Type", Object::name("Pages")},
+                        {"Kids", Object(std::move(kid_refs))},
+                        {"Count", Object::number(static_cast<double>(kids.size()))}});
+  for (std::uint32_t kid : kids) {
+    out.objects.at(kid).as_dict_mut()->set("Parent", Object::reference(tree, 0));
+  }
+
+  const std::uint32_t catalog = out.take_number();
+  out.objects[catalog] =
+      Object(Dictionary{{"Type", Object::name("Catalog")}, {"Pages", Object::reference(tree, 0)}});
+  out.root = ObjectRef{catalog, 0};
+
+  if (pairs.empty()) return;
+  const PdfFile& first = *pairs.front().file;
+  const Object* info_entry = first.trailer.get("Info");
+  if (info_entry == nullptr) return;
+  auto info = resolve_dict(first, *info_entry);
+  if (!info) return;
+  const std::uint32_t number = out.take_number();
+  out.objects[number] = Object();
+  out.objects[number] = copy_object_graph(out, first, Object(std::move(*info)), maps[&first]);
+  out.info = ObjectRef{number, 0};
 }
 
 Bytes serialize_output_document(const OutputDocument& out) {

@@ -1,16 +1,22 @@
-// Writing PDF files: the numbered object set of a file being written and its
-// serialisation as a complete PDF with a classic cross-reference table.
+// Writing PDF files: copying pages with the objects they reach from open
+// documents into a fresh numbered object set, and writing that set as a complete
+// PDF with a classic cross-reference table.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/bytes.h"
 #include "base/error.h"
 #include "core/cos.h"
+#include "core/document.h"
+#include "core/file.h"
 
 namespace tolvex {
 
@@ -26,6 +32,46 @@ struct OutputDocument {
   // The number the next new object receives; the caller stores an object under it.
   std::uint32_t take_number() { return next_number++; }
 };
+
+// One page to copy: the file it comes from and its page record. Both must stay
+// alive, and the file unused by other threads, while the output is built.
+struct PagePair {
+  const PdfFile* file = nullptr;
+  const Page* page = nullptr;
+};
+
+// What one source file has contributed to an output: the output number of the
+// copy of each source object reached so far (generations play no part), and the
+// page objects being copied. A reference to a page being copied leads to its
+// copy; a reference to any other page object becomes null, so copying never
+// drags unchosen pages along.
+struct NumberMap {
+  std::unordered_map<std::uint32_t, std::uint32_t> numbers;
+  // Source numbers of the page objects being copied.
+  std::unordered_set<std::uint32_t> chosen_pages;
+  // Output numbers taken for chosen pages that were referred to before their own
+  // turn came; the page copy is stored there when its turn comes.
+  std::unordered_set<std::uint32_t> reserved_pages;
+  // Source numbers of page objects that are not copied.
+  std::unordered_set<std::uint32_t> dropped_pages;
+};
+
+// Copies the chosen pages with everything they reach into `out` (numbered from
+// its next number), adds one page tree node and the catalog, and copies the
+// document information of the first pair's file. The pairs may be empty and may
+// repeat a page. Each page copy lacks `Parent` of the source and gets the new
+// node instead, plus the inherited attributes it did not hold itself
+// (`Resources`, `MediaBox`, `CropBox`, a `Rotate` other than 0). Cannot fail: an
+// object that cannot be loaded is written as null.
+void build_output_document(OutputDocument& out, std::span<const PagePair> pairs);
+
+// The copy of one value of `file`: every reference inside it is replaced by a
+// reference to the copy of its object in `out`, copying that object (and what it
+// reaches) the first time it is met. New objects are numbered in the order in
+// which a depth-first walk first meets them; the walk keeps its own stack, so
+// long chains of references cannot exhaust the call stack.
+Object copy_object_graph(OutputDocument& out, const PdfFile& file, const Object& value,
+                         NumberMap& map);
 
 // Writes the object set as a PDF file: "%PDF-1.7", the objects in ascending
 // number, a classic cross-reference table and the trailer. The file is written

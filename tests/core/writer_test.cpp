@@ -12,6 +12,7 @@
 namespace tolvex {
 namespace {
 
+using test::PdfBuilder;
 using test::TempDir;
 
 std::string written(const Object& value) {
@@ -221,6 +222,266 @@ TEST(Writer, FailuresWriteNothing) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), ErrorKind::Io);
   EXPECT_NE(result.error().message().find(" (os error "), std::string::npos);
+}
+
+// ---- Copying pages ----------------------------------------------------------
+
+// An opened source file with its pages.
+struct Source {
+  PdfFile file;
+  std::vector<Page> pages;
+
+  explicit Source(const PdfBuilder& pdf) {
+    auto opened = PdfFile::from_bytes("in.pdf", pdf.bytes());
+    if (!opened) throw std::runtime_error(opened.error().display());
+    file = std::move(*opened);
+    pages = collect_pages(file);
+  }
+
+  PagePair pair(std::size_t index) const { return PagePair{&file, &pages.at(index)}; }
+};
+
+OutputDocument build(std::initializer_list<PagePair> pairs) {
+  OutputDocument out;
+  build_output_document(out, std::vector<PagePair>(pairs));
+  return out;
+}
+
+// Every object of the output as "n: text", in ascending number.
+std::string listing(const OutputDocument& out) {
+  std::string text;
+  for (const auto& [number, value] : out.objects) {
+    text += std::to_string(number) + ": " + written(value) + "\n";
+  }
+  return text;
+}
+
+// Three pages, each with its own content stream; the pages share a font.
+PdfBuilder three_pages() {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+  for (std::uint32_t n = 3; n <= 5; ++n) {
+    pdf.object(n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << /Font << "
+                  "/F1 9 0 R >> >> /Contents " +
+                      std::to_string(n + 3) + " 0 R >>");
+    pdf.stream(n + 3, "", "(page " + std::to_string(n - 2) + ") Tj");
+  }
+  pdf.object(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  pdf.object(10, "<< /Title (Three) /Author 11 0 R >>");
+  pdf.object(11, "(Someone)");
+  pdf.finish("/Root 1 0 R /Info 10 0 R");
+  return pdf;
+}
+
+TEST(Writer, EmptyPairListGivesTreeAndCatalogOnly) {
+  const OutputDocument out = build({});
+  EXPECT_EQ(listing(out), "1: << /Type /Pages /Kids [] /Count 0 >>\n"
+                          "2: << /Type /Catalog /Pages 1 0 R >>\n");
+  EXPECT_EQ(out.next_number, 3u);
+  EXPECT_EQ(out.root, (ObjectRef{2, 0}));
+  EXPECT_EQ(out.info, std::nullopt);
+}
+
+TEST(Writer, OnePageIsNumberedDepthFirstAndTakesNothingElse) {
+  const Source source(three_pages());
+  const OutputDocument out = build({source.pair(1)});
+  EXPECT_EQ(listing(out),
+            "1: << /Type /Page /MediaBox [0 0 200 100] /Resources << /Font << /F1 2 0 R >> >> "
+            "/Contents 3 0 R /Parent 4 0 R >>\n"
+            "2: << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\n"
+            "3: << /Length 11 >>\nstream\n(page 2) Tj\nendstream\n"
+            "4: << /Type /Pages /Kids [1 0 R] /Count 1 >>\n"
+            "5: << /Type /Catalog /Pages 4 0 R >>\n"
+            "6: << /Title <5468726565> /Author 7 0 R >>\n"
+            "7: <536F6D656F6E65>\n");
+  EXPECT_EQ(out.root, (ObjectRef{5, 0}));
+  EXPECT_EQ(out.info, (ObjectRef{6, 0}));
+}
+
+TEST(Writer, SelectedPagesInOrderShareWhatTheyHaveInCommon) {
+  const Source source(three_pages());
+  // Page 3, page 1, page 1 again: three page objects, one font, two contents.
+  const OutputDocument out = build({source.pair(2), source.pair(0), source.pair(0)});
+  const std::string text = listing(out);
+  EXPECT_NE(text.find("1: << /Type /Page /MediaBox [0 0 200 100] /Resources << /Font << /F1 2 0 "
+                      "R >> >> /Contents 3 0 R /Parent 7 0 R >>"),
+            std::string::npos);
+  EXPECT_NE(text.find("4: << /Type /Page /MediaBox [0 0 200 100] /Resources << /Font << /F1 2 0 "
+                      "R >> >> /Contents 5 0 R /Parent 7 0 R >>"),
+            std::string::npos);
+  EXPECT_NE(text.find("6: << /Type /Page /MediaBox [0 0 200 100] /Resources << /Font << /F1 2 0 "
+                      "R >> >> /Contents 5 0 R /Parent 7 0 R >>"),
+            std::string::npos);
+  EXPECT_NE(text.find("7: << /Type /Pages /Kids [1 0 R 4 0 R 6 0 R] /Count 3 >>"),
+            std::string::npos);
+  EXPECT_EQ(text.find("(page 2)"), std::string::npos);
+}
+
+TEST(Writer, SourcesWithTheSameNumbersGetDistinctCopies) {
+  const Source first(three_pages());
+  const Source second(three_pages());
+  const OutputDocument out = build({first.pair(0), second.pair(0)});
+  const std::string text = listing(out);
+  EXPECT_NE(text.find("/F1 2 0 R >> >> /Contents 3 0 R"), std::string::npos);
+  EXPECT_NE(text.find("/F1 5 0 R >> >> /Contents 6 0 R"), std::string::npos);
+  EXPECT_NE(text.find("7: << /Type /Pages /Kids [1 0 R 4 0 R] /Count 2 >>"), std::string::npos);
+  // The information comes from the first page's file.
+  EXPECT_EQ(out.info, (ObjectRef{9, 0}));
+}
+
+TEST(Writer, InheritedAttributesAreWrittenIntoTheCopy) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /MediaBox [612 792 0 0] /CropBox [10 10 "
+                "600 780] /Rotate -270 /Resources 5 0 R >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R >>");
+  pdf.object(4, "<< /Parent 2 0 R /Resources 6 0 R /Rotate 0 /CropBox [0 0 1 1] >>");
+  pdf.object(5, "<< /Font << /F1 7 0 R >> >>");
+  pdf.object(6, "<< /ProcSet [/PDF] >>");
+  pdf.object(7, "<< /Type /Font >>");
+  pdf.finish("/Root 1 0 R");
+  const Source source(pdf);
+  const OutputDocument out = build({source.pair(0), source.pair(1)});
+  EXPECT_EQ(written(out.objects.at(1)),
+            "<< /Type /Page /Resources << /Font << /F1 2 0 R >> >> /MediaBox [0 0 612 792] "
+            "/CropBox [10 10 600 780] /Rotate 90 /Parent 5 0 R >>");
+  // Its own resources stay as they are; its own Rotate 0 stays, no Type is
+  // needed... but one is added.
+  EXPECT_EQ(written(out.objects.at(3)),
+            "<< /Resources 4 0 R /Rotate 0 /CropBox [0 0 1 1] /Type /Page /MediaBox [0 0 612 792] "
+            "/Parent 5 0 R >>");
+
+  PdfBuilder plain;
+  plain.one_page("");
+  plain.finish("/Root 1 0 R");
+  const Source unrotated(plain);
+  const OutputDocument single = build({unrotated.pair(0)});
+  const std::string page = written(single.objects.at(1));
+  EXPECT_EQ(page.find("/Rotate"), std::string::npos) << page;
+  EXPECT_EQ(page.find("/CropBox"), std::string::npos) << page;
+}
+
+TEST(Writer, ReferencesToPagesLeadToCopiesOrNull) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+  // Page 1's links: to itself, to page 2 (dropped) and to page 3 (copied later).
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /Annots [6 0 R 7 0 R 8 0 R] >>");
+  pdf.object(4, "<< /Type /Page /Parent 2 0 R /Contents 9 0 R >>");
+  pdf.object(5, "<< /Type /Page /Parent 2 0 R /Annots [10 0 R] >>");
+  pdf.object(6, "<< /Subtype /Link /P 3 0 R >>");
+  pdf.object(7, "<< /Subtype /Link /Dest [4 0 R /Fit] >>");
+  pdf.object(8, "<< /Subtype /Link /Dest [5 0 R /Fit] >>");
+  pdf.stream(9, "", "(page two only) Tj");
+  // Page 3's link back to page 1, and a reference to the tree node.
+  pdf.object(10, "<< /Subtype /Link /Dest [3 0 R /Fit] /Tree 2 0 R >>");
+  pdf.finish("/Root 1 0 R");
+  const Source source(pdf);
+  const OutputDocument out = build({source.pair(0), source.pair(2)});
+  // The tree node that the last link names is copied as an ordinary object, with
+  // null in place of the page that is not copied.
+  EXPECT_EQ(listing(out), "1: << /Type /Page /Annots [2 0 R 3 0 R 4 0 R] /Resources << >> "
+                          "/MediaBox [0 0 612 792] /Parent 8 0 R >>\n"
+                          "2: << /Subtype /Link /P 1 0 R >>\n"
+                          "3: << /Subtype /Link /Dest [null /Fit] >>\n"
+                          "4: << /Subtype /Link /Dest [5 0 R /Fit] >>\n"
+                          "5: << /Type /Page /Annots [6 0 R] /Resources << >> "
+                          "/MediaBox [0 0 612 792] /Parent 8 0 R >>\n"
+                          "6: << /Subtype /Link /Dest [1 0 R /Fit] /Tree 7 0 R >>\n"
+                          "7: << /Type /Pages /Kids [1 0 R null 5 0 R] /Count 3 >>\n"
+                          "8: << /Type /Pages /Kids [1 0 R 5 0 R] /Count 2 >>\n"
+                          "9: << /Type /Catalog /Pages 8 0 R >>\n");
+  EXPECT_EQ(written(out.objects.at(1)).find("page two only"), std::string::npos);
+}
+
+TEST(Writer, GraphCopyEdgeCases) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [6 0 R] /Missing 99 0 R >>");
+  pdf.stream(4, "/Filter /ASCIIHexDecode /DecodeParms << /Foo 1 >>", "414243>",
+             {.length = "5 0 R"});
+  pdf.object(5, "7");
+  // Two annotations that refer to each other.
+  pdf.object(6, "<< /Popup 7 0 R >>");
+  pdf.object(7, "<< /Parent 6 0 R /Self 7 0 R >>");
+  pdf.finish("/Root 1 0 R");
+  const Source source(pdf);
+  const OutputDocument out = build({source.pair(0)});
+  EXPECT_EQ(listing(out),
+            "1: << /Type /Page /Contents 2 0 R /Annots [4 0 R] /Missing 6 0 R /Resources << >> "
+            "/MediaBox [0 0 612 792] /Parent 7 0 R >>\n"
+            // A direct Length; the number it named is still copied.
+            "2: << /Filter /ASCIIHexDecode /DecodeParms << /Foo 1 >> /Length 7 >>\nstream\n"
+            "414243>\nendstream\n"
+            "3: 7\n"
+            "4: << /Popup 5 0 R >>\n"
+            "5: << /Parent 4 0 R /Self 5 0 R >>\n"
+            // An object that cannot be loaded is null under its own number.
+            "6: null\n"
+            "7: << /Type /Pages /Kids [1 0 R] /Count 1 >>\n"
+            "8: << /Type /Catalog /Pages 7 0 R >>\n");
+}
+
+TEST(Writer, LongReferenceChainsAreCopiedInOrder) {
+  // Written here rather than with the builder, which is not made for this many
+  // objects: a page whose entry starts a chain of arrays, each naming the next.
+  constexpr std::uint32_t kLinks = 100000;
+  std::string text = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  auto add = [&](std::uint32_t number, const std::string& body) {
+    offsets.push_back(text.size());
+    text += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  add(3, "<< /Type /Page /Parent 2 0 R /Chain 4 0 R >>");
+  for (std::uint32_t n = 4; n < 4 + kLinks; ++n)
+    add(n, "[" + std::to_string(n + 1) + " 0 R]");
+  add(4 + kLinks, "(end)");
+  const std::size_t xref = text.size();
+  text += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    const std::string digits = std::to_string(offset);
+    text += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+  }
+  text += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
+          " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  auto file = PdfFile::from_bytes("chain.pdf", to_bytes(text));
+  ASSERT_TRUE(file);
+  const std::vector<Page> pages = collect_pages(*file);
+  ASSERT_EQ(pages.size(), 1u);
+
+  OutputDocument out;
+  const PagePair pair{&*file, &pages[0]};
+  build_output_document(out, std::span(&pair, 1));
+  ASSERT_EQ(out.next_number, kLinks + 5);
+  for (std::uint32_t n = 2; n <= kLinks + 1; ++n) {
+    ASSERT_EQ(out.objects.at(n), Object(Array{Object::reference(n + 1, 0)})) << n;
+  }
+  EXPECT_EQ(out.objects.at(kLinks + 2), Object::string("end"));
+}
+
+TEST(Writer, OutputReopensWithThePagesAndTheirContent) {
+  const Source source(three_pages());
+  TempDir dir;
+  const std::string path = dir.file("out.pdf");
+  OutputDocument out = build({source.pair(2), source.pair(0)});
+  ASSERT_TRUE(write_output_document(out, path));
+  auto reopened = PdfFile::load(path);
+  ASSERT_TRUE(reopened) << reopened.error().display();
+  const std::vector<Page> pages = collect_pages(*reopened);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(as_chars(page_content(pages[0], *reopened)), "(page 3) Tj");
+  EXPECT_EQ(as_chars(page_content(pages[1], *reopened)), "(page 1) Tj");
+  EXPECT_EQ(pages[0].media_box, (std::array<double, 4>{0, 0, 200, 100}));
+  const DocumentSummary summary = document_summary(*reopened, pages.size(), path);
+  EXPECT_EQ(summary.title, "Three");
+  EXPECT_EQ(summary.author, "Someone");
+  EXPECT_EQ(summary.version, "1.7");
+  // The table was good: nothing had to be found by scanning.
+  EXPECT_FALSE(reopened->scanned);
 }
 
 } // namespace
