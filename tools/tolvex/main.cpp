@@ -16,12 +16,14 @@ namespace {
 struct Arguments {
   std::vector<const char*> positional;
   std::optional<const char*> password;
+  std::optional<const char*> pages;
 };
 
 struct Command {
   std::string_view name;
   std::string_view synopsis;
-  std::size_t positional_count;
+  std::size_t positional_count; // the least number of positional arguments
+  bool more_allowed;            // further positional arguments are taken too
   int (*run)(const Arguments&);
 };
 
@@ -64,14 +66,34 @@ int run_probe_pages(const Arguments& args) {
   return print_json(tolvex_probe_pages_json(args.positional[0], password_of(args)));
 }
 
+int status(std::int32_t result) { return result == 0 ? 0 : fail_with_last_error(); }
+
+int run_save(const Arguments& args) {
+  return status(tolvex_save(args.positional[0], password_of(args), args.positional[1],
+                            args.pages.value_or(nullptr)));
+}
+
+int run_merge(const Arguments& args) {
+  const std::vector<const char*> inputs(args.positional.begin() + 1, args.positional.end());
+  return status(tolvex_merge(args.positional[0], inputs.data(), inputs.size(), password_of(args)));
+}
+
 constexpr Command kCommands[] = {
-    {"version", "version                            print the library version", 0, run_version},
-    {"pages", "pages FILE [--password PW]         print the page count", 1, run_pages},
-    {"info", "info FILE [--password PW]          print the document summary as JSON", 1, run_info},
+    {"version", "version                            print the library version", 0, false,
+     run_version},
+    {"pages", "pages FILE [--password PW]         print the page count", 1, false, run_pages},
+    {"info", "info FILE [--password PW]          print the document summary as JSON", 1, false,
+     run_info},
     {"probe", "probe FILE [--password PW]         print the summary and the first page's text", 1,
-     run_probe},
+     false, run_probe},
     {"probe-pages", "probe-pages FILE [--password PW]   print characters and images per page", 1,
-     run_probe_pages},
+     false, run_probe_pages},
+    {"save",
+     "save IN OUT [--pages SEL] [--password PW]\n"
+     "                                     write all or the selected pages to a new PDF",
+     2, false, run_save},
+    {"merge", "merge OUT IN... [--password PW]    write every page of the inputs, in order", 2,
+     true, run_merge},
 };
 
 int usage() {
@@ -90,6 +112,9 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
     if (arg == "--password") {
       if (i + 1 >= argc) return std::nullopt;
       args.password = argv[++i];
+    } else if (arg == "--pages") {
+      if (i + 1 >= argc) return std::nullopt;
+      args.pages = argv[++i];
     } else if (arg.starts_with("--")) {
       return std::nullopt;
     } else {
@@ -107,7 +132,10 @@ int main(int argc, char** argv) {
   for (const Command& command : kCommands) {
     if (command.name != name) continue;
     auto args = parse_arguments(argc, argv);
-    if (!args || args->positional.size() != command.positional_count) return usage();
+    if (!args || args->positional.size() < command.positional_count) return usage();
+    if (!command.more_allowed && args->positional.size() != command.positional_count) {
+      return usage();
+    }
     return command.run(*args);
   }
   return usage();
