@@ -231,8 +231,8 @@ struct Source {
   PdfFile file;
   std::vector<Page> pages;
 
-  explicit Source(const PdfBuilder& pdf) {
-    auto opened = PdfFile::from_bytes("in.pdf", pdf.bytes());
+  explicit Source(const PdfBuilder& pdf) : Source(PdfFile::from_bytes("in.pdf", pdf.bytes())) {}
+  explicit Source(Result<PdfFile> opened) {
     if (!opened) throw std::runtime_error(opened.error().display());
     file = std::move(*opened);
     pages = collect_pages(file);
@@ -482,6 +482,36 @@ TEST(Writer, OutputReopensWithThePagesAndTheirContent) {
   EXPECT_EQ(summary.version, "1.7");
   // The table was good: nothing had to be found by scanning.
   EXPECT_FALSE(reopened->scanned);
+}
+
+TEST(Writer, EncryptedSourcesAreWrittenDecrypted) {
+  // Fixtures made by qpdf from one three-page document (user password "user").
+  for (const char* name : {"rc4-40-r2.pdf", "aes-128-r4.pdf", "aes-256-r6.pdf"}) {
+    const Source source(
+        PdfFile::load(std::string(TOLVEX_FIXTURES_DIR) + "/encrypted/" + name, "user"));
+    ASSERT_TRUE(source.file.encrypted) << name;
+    ASSERT_EQ(source.pages.size(), 3u) << name;
+    OutputDocument out = build({source.pair(1), source.pair(0)});
+    const Bytes bytes = serialize_output_document(out);
+    const std::string text(as_chars(bytes));
+    EXPECT_EQ(text.find("/Encrypt"), std::string::npos) << name;
+    // The title as its decrypted bytes, in hexadecimal.
+    EXPECT_NE(text.find("/Title <FEFF0051007500610072007400650072006C0079"), std::string::npos)
+        << name;
+
+    auto reopened = PdfFile::from_bytes("out.pdf", bytes);
+    ASSERT_TRUE(reopened) << name;
+    EXPECT_FALSE(reopened->encrypted);
+    const std::vector<Page> pages = collect_pages(*reopened);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(as_chars(page_content(pages[0], *reopened)),
+              "BT /F1 12 Tf 20 150 Td (Page 2 of the encrypted sample) Tj ET")
+        << name;
+    EXPECT_EQ(as_chars(page_content(pages[1], *reopened)),
+              "BT /F1 12 Tf 20 150 Td (Page 1 of the encrypted sample) Tj ET");
+    EXPECT_EQ(document_summary(*reopened, 2, "out.pdf").title,
+              "Quarterly r\u00e9sum\u00e9 \u2014 secret");
+  }
 }
 
 } // namespace

@@ -205,5 +205,39 @@ TEST(MergeExport, Failures) {
   EXPECT_FALSE(std::filesystem::exists(output));
 }
 
+std::string encrypted_fixture(const char* name) {
+  return std::string(TOLVEX_FIXTURES_DIR) + "/encrypted/" + name;
+}
+
+TEST(SaveExport, EncryptedInputGivesAnUnencryptedCopy) {
+  TempDir dir;
+  const std::string input = encrypted_fixture("aes-256-r6.pdf");
+  const std::string output = dir.file("out.pdf");
+  EXPECT_EQ(save(input, output, "3", nullptr), -2);
+  EXPECT_EQ(last_error(), "password required: " + input);
+  ASSERT_EQ(save(input, output, "3", "user"), 0) << last_error();
+  // No password is needed to read the copy.
+  EXPECT_EQ(page_count(output), 1);
+  EXPECT_EQ(title_of(output), "Quarterly r\u00e9sum\u00e9 \u2014 secret");
+  EXPECT_EQ(read_text(output).find("/Encrypt"), std::string::npos);
+}
+
+TEST(MergeExport, OnePasswordServesEveryInput) {
+  TempDir dir;
+  const std::string plain = dir.write("plain.pdf", labelled_pages("plain", 1));
+  const std::string empty_user = encrypted_fixture("aes-256-r6-empty-user.pdf");
+  const std::string needs_password = encrypted_fixture("aes-256-r6.pdf");
+  const std::string output = dir.file("out.pdf");
+  // Without a password an encrypted input must open with the empty one.
+  ASSERT_EQ(merge(output, {plain, empty_user}), 0) << last_error();
+  EXPECT_EQ(page_count(output), 4);
+  EXPECT_EQ(title_of(output), "plain");
+  EXPECT_EQ(merge(output, {plain, needs_password}), -2);
+  EXPECT_EQ(last_error(), "password required: " + needs_password);
+  // The password is tried on every input; a plain file opens with any.
+  ASSERT_EQ(merge(output, {needs_password, plain}, "user"), 0) << last_error();
+  EXPECT_EQ(page_count(output), 4);
+}
+
 } // namespace
 } // namespace tolvex
