@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>  // libjpeg's header needs FILE
+#include <cstdio> // libjpeg's header needs FILE
 #include <cstdlib>
 #include <cstring>
 #include <memory>

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "image/limits.h"
 #include "image_test_util.h"
 
 namespace tolvex {
@@ -158,6 +159,47 @@ TEST(Jbig2, PagesOutOfRangeFailFast) {
   EXPECT_FALSE(decode_jbig2(Bytes{1, 2, 3}, std::nullopt));
   // Broken globals are left out; the page still decodes.
   EXPECT_TRUE(decode_jbig2(jbig2_blank_page(4, 4, 0), Bytes{0xFF, 0xFF}));
+}
+
+} // namespace
+} // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+TEST(Jpeg, DecodesGreyRgbAndCmykFrames) {
+  struct Case {
+    const char* file;
+    JpegFormat format;
+    unsigned channels;
+  };
+  const Case cases[] = {{"jpeg_rgb.jpg", JpegFormat::Rgb, 3},
+                        {"jpeg_gray.jpg", JpegFormat::Gray, 1},
+                        {"jpeg_cmyk.jpg", JpegFormat::Cmyk, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Bytes data = read_fixture(std::string("images/producers/") + c.file);
+    const std::optional<JpegPixels> pixels = decode_jpeg(data, kMaxImagePixels);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->format, c.format);
+    EXPECT_EQ(pixels->width, 38u);
+    EXPECT_EQ(pixels->height, 26u);
+    EXPECT_EQ(pixels->pixels.size(), 38u * 26 * c.channels);
+    // A frame above the caller's limit is refused before it is decoded.
+    EXPECT_FALSE(decode_jpeg(data, 38 * 26 - 1));
+  }
+}
+
+TEST(Jpeg, DamagedDataFailsOrStopsQuietly) {
+  const Bytes data = read_fixture("images/producers/jpeg_rgb.jpg");
+  EXPECT_FALSE(decode_jpeg(Bytes(data.begin(), data.begin() + 20), kMaxImagePixels));
+  EXPECT_FALSE(decode_jpeg(to_bytes("no JPEG here"), kMaxImagePixels));
+  EXPECT_FALSE(decode_jpeg(Bytes{}, kMaxImagePixels));
+  // Cut inside the scan: the frame still comes back, its missing rows filled in.
+  const std::optional<JpegPixels> cut =
+      decode_jpeg(Bytes(data.begin(), data.end() - 200), kMaxImagePixels);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->pixels.size(), 38u * 26 * 3);
 }
 
 } // namespace

@@ -1,0 +1,562 @@
+#include "image/image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "base/numeric.h"
+#include "core/file.h"
+#include "core/filters.h"
+#include "image/ccitt.h"
+#include "image/codecs.h"
+#include "image/limits.h"
+#include "image/png.h"
+#include "image/samples.h"
+#include "image/smask.h"
+
+namespace tolvex {
+namespace {
+
+constexpr std::int32_t kMaxSide = 100'000;
+
+bool is_fax_filter(std::string_view name) { return name == "CCITTFaxDecode" || name == "CCF"; }
+
+// A flag of the fax parameters: the Boolean true or a number other than 0.
+bool parameter_flag(const PdfFile& file, const Dictionary& parms, std::string_view key) {
+  const Object* value = parms.get(key);
+  if (value == nullptr) return false;
+  const Object resolved = resolve(file, *value);
+  if (const std::optional<bool> flag = resolved.as_bool()) return *flag;
+  if (const std::optional<double> number = resolved.as_number()) {
+    return saturating_cast<std::int32_t>(*number) != 0;
+  }
+  return false;
+}
+
+std::int32_t parameter_int(const PdfFile& file, const Dictionary& parms, std::string_view key,
+                           std::int32_t fallback) {
+  const std::optional<double> number = dict_get_number(file, parms, key);
+  return number ? saturating_cast<std::int32_t>(*number) : fallback;
+}
+
+ColorFamily family_for_components(unsigned components) {
+  switch (components) {
+  case 1: return ColorFamily::Gray;
+  case 4: return ColorFamily::Cmyk;
+  default: return ColorFamily::Rgb;
+  }
+}
+
+ColorSpaceInfo device_space(unsigned components) {
+  ColorSpaceInfo info;
+  info.components = components;
+  info.family = family_for_components(components);
+  return info;
+}
+
+// The most names a DeviceN space may have here: more gives no usable space.
+constexpr std::size_t kMaxColorants = 32;
+
+ColorSpaceInfo parse_color_space(const PdfFile& file, const Object& value,
+                                 const ImageContext& context, int depth);
+
+// A colour space named by a resource of the drawing content (inline images).
+std::optional<Object> named_resource_space(const PdfFile& file, std::string_view name,
+                                           const ImageContext& context) {
+  if (context.resources == nullptr) return std::nullopt;
+  const std::optional<Dictionary> spaces = dict_get_dict(file, *context.resources, "ColorSpace");
+  if (!spaces) return std::nullopt;
+  const Object* entry = spaces->get(name);
+  if (entry == nullptr) return std::nullopt;
+  return resolve(file, *entry);
+}
+
+// Converts the entries of an Indexed lookup table from the base space to RGB.
+Bytes palette_to_rgb(const Bytes& table, const ColorSpaceInfo& base, const ImageContext& context) {
+  const unsigned n = std::max(1u, base.components);
+  const std::size_t entries = table.size() / n;
+  if (base.palette) return {}; // an Indexed base is not allowed
+  return samples_to_rgb(ByteView(table).first(entries * n), entries, base, context);
+}
+
+std::optional<Bytes> lookup_table_bytes(const PdfFile& file, const Object& value) {
+  const Object table = resolve(file, value);
+  if (const Bytes* bytes = table.as_string()) return *bytes;
+  if (const Stream* stream = table.as_stream()) return stream_bytes(file, *stream);
+  return std::nullopt;
+}
+
+ColorSpaceInfo parse_color_space(const PdfFile& file, const Object& value,
+                                 const ImageContext& context, int depth) {
+  const Object space = resolve(file, value);
+  if (const std::string* name = space.as_name()) {
+    if (*name == "G" || *name == "Gray" || *name == "DeviceGray") return device_space(1);
+    if (*name == "CMYK" || *name == "DeviceCMYK") return device_space(4);
+    if (*name == "RGB" || *name == "DeviceRGB" || *name == "CalRGB" || *name == "Pattern") {
+      return device_space(3);
+    }
+    if (depth < 2) {
+      if (const std::optional<Object> named = named_resource_space(file, *name, context)) {
+        return parse_color_space(file, *named, context, depth + 1);
+      }
+    }
+    return device_space(3);
+  }
+  const Array* array = space.as_array();
+  if (array == nullptr || array->empty()) return device_space(3);
+  const std::optional<std::string> family = resolve_name(file, array->at(0));
+  if (!family) return device_space(3);
+
+  if (*family == "I" || *family == "Indexed") {
+    ColorSpaceInfo info;
+    info.components = 1;
+    info.family = ColorFamily::Gray;
+    if (array->size() < 4 || depth >= 2) return info;
+    const ColorSpaceInfo base = parse_color_space(file, array->at(1), context, depth + 1);
+    const std::optional<Bytes> table = lookup_table_bytes(file, array->at(3));
+    if (table && !base.palette) info.palette = palette_to_rgb(*table, base, context);
+    return info;
+  }
+  if (*family == "CalGray") return device_space(1);
+  if (*family == "Separation" || *family == "DeviceN") {
+    ColorSpaceInfo info;
+    info.family = ColorFamily::Tint;
+    info.components = 1;
+    if (*family == "DeviceN") {
+      const std::optional<Array> names =
+          array->size() > 1 ? resolve_array(file, array->at(1)) : std::nullopt;
+      if (!names || names->empty() || names->size() > kMaxColorants) return device_space(3);
+      info.components = static_cast<unsigned>(names->size());
+    }
+    if (array->size() > 2 && depth < 2) {
+      const ColorSpaceInfo alternate = parse_color_space(file, array->at(2), context, depth + 1);
+      if (alternate.family != ColorFamily::Tint && !alternate.palette) {
+        info.alternate = alternate.family;
+        info.alternate_components = alternate.components;
+      }
+    }
+    if (array->size() > 3) info.tint_function = resolve(file, array->at(3));
+    return info;
+  }
+  if (*family == "ICCBased") {
+    std::int32_t n = 3;
+    if (array->size() > 1) {
+      if (const std::optional<Stream> profile = resolve_stream(file, array->at(1))) {
+        n = icc_component_count(file, *profile).value_or(3);
+      }
+    }
+    return device_space(static_cast<unsigned>(std::clamp(n, 1, 4)));
+  }
+  return device_space(3);
+}
+
+// One tint pixel (`n` samples) to RGB through the transform, or as grey
+// Π(1 − tint) when there is none.
+void tint_pixel_to_rgb(const std::uint8_t* samples, unsigned n, const ColorSpaceInfo& space,
+                       const ImageContext& context, std::uint8_t* rgb) {
+  double tints[kMaxColorants];
+  for (unsigned i = 0; i < n; ++i)
+    tints[i] = samples[i] / 255.0;
+  if (context.tint_transform != nullptr && !space.tint_function.is_null()) {
+    double out[4] = {0, 0, 0, 0};
+    const unsigned m = std::clamp(space.alternate_components, 1u, 4u);
+    if (context.tint_transform->evaluate(space.tint_function, std::span(tints, n),
+                                         std::span(out, m))) {
+      auto channel = [](double v) {
+        return static_cast<std::uint8_t>(round_ties_away_to<int>(clamp_or_low(v, 0, 1) * 255));
+      };
+      std::uint8_t c[4];
+      for (unsigned i = 0; i < m; ++i)
+        c[i] = channel(out[i]);
+      switch (space.alternate) {
+      case ColorFamily::Gray: rgb[0] = rgb[1] = rgb[2] = c[0]; return;
+      case ColorFamily::Cmyk:
+        if (m == 4) {
+          rgb[0] = cmyk_channel(c[0], c[3]);
+          rgb[1] = cmyk_channel(c[1], c[3]);
+          rgb[2] = cmyk_channel(c[2], c[3]);
+          return;
+        }
+        break;
+      default:
+        if (m >= 3) {
+          std::memcpy(rgb, c, 3);
+          return;
+        }
+        break;
+      }
+    }
+  }
+  double grey = 1.0;
+  for (unsigned i = 0; i < n; ++i)
+    grey *= 1.0 - tints[i];
+  rgb[0] = rgb[1] = rgb[2] = static_cast<std::uint8_t>(round_ties_away_to<int>(grey * 255));
+}
+
+Bytes tints_to_rgb(ByteView samples, std::size_t pixels, const ColorSpaceInfo& space,
+                   const ImageContext& context) {
+  const unsigned n = std::clamp<unsigned>(space.components, 1, kMaxColorants);
+  Bytes out(3 * pixels, 0);
+  const std::size_t count = std::min(pixels, samples.size() / n);
+  if (n == 1) {
+    // One colorant: every sample value through the transform once.
+    std::uint8_t table[256 * 3];
+    for (unsigned v = 0; v < 256; ++v) {
+      const std::uint8_t sample = static_cast<std::uint8_t>(v);
+      tint_pixel_to_rgb(&sample, 1, space, context, table + 3 * v);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+      std::memcpy(&out[3 * i], table + 3 * samples[i], 3);
+    return out;
+  }
+  // Several colorants: pixels repeat a lot, so remember the colours met.
+  std::unordered_map<std::string_view, std::uint32_t> seen;
+  const auto* base = reinterpret_cast<const char*>(samples.data());
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view key(base + i * n, n);
+    std::uint8_t* rgb = &out[3 * i];
+    if (auto it = seen.find(key); it != seen.end()) {
+      rgb[0] = static_cast<std::uint8_t>(it->second >> 16);
+      rgb[1] = static_cast<std::uint8_t>(it->second >> 8);
+      rgb[2] = static_cast<std::uint8_t>(it->second);
+      continue;
+    }
+    tint_pixel_to_rgb(samples.data() + i * n, n, space, context, rgb);
+    if (seen.size() < 65536) {
+      seen.emplace(key, (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2]);
+    }
+  }
+  return out;
+}
+
+// The decoded-size bound for a stream of image samples: enough for the samples
+// and some trailing data, small enough that a compression bomb stops early.
+std::size_t sample_data_limit(std::uint64_t width, std::uint64_t height, unsigned components,
+                              unsigned bits) {
+  const std::uint64_t row = (width * components * bits + 7) / 8;
+  const std::uint64_t needed = row * height;
+  const std::uint64_t limit = needed + needed / 4 + (1u << 20);
+  return static_cast<std::size_t>(std::min<std::uint64_t>(limit, kMaxDecodedStreamSize));
+}
+
+std::optional<Bytes> decode_with_limit(const PdfFile& file, const Stream& stream,
+                                       std::size_t limit) {
+  Result<Bytes> data = decode_stream_data(
+      stream, [&file](const Object& object) { return resolve(file, object); }, limit);
+  if (!data) return std::nullopt;
+  return std::move(*data);
+}
+
+// The image mask as an RGBA picture: the fill colour where it paints (sample 0
+// after the decode array), transparent elsewhere.
+std::optional<EncodedImage> encode_image_mask(ByteView samples, std::uint32_t width,
+                                              std::uint32_t height, Rgb fill) {
+  const std::size_t pixels = std::size_t{width} * height;
+  Bytes rgba(4 * pixels);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    rgba[4 * i] = fill.red;
+    rgba[4 * i + 1] = fill.green;
+    rgba[4 * i + 2] = fill.blue;
+    rgba[4 * i + 3] = samples[i] == 0 ? 255 : 0;
+  }
+  std::optional<Bytes> png = encode_png(width, height, 4, rgba);
+  if (!png) return std::nullopt;
+  return EncodedImage{std::move(*png), width, height, ImageKind::Png};
+}
+
+// True when the /Decode pair of the first component is [1 0].
+bool first_decode_pair_inverts(const PdfFile& file, const Dictionary& dict) {
+  const std::optional<Array> decode = dict_get_array(file, dict, "Decode");
+  if (!decode || decode->size() < 2) return false;
+  const std::optional<double> a = resolve_number(file, decode->at(0));
+  const std::optional<double> b = resolve_number(file, decode->at(1));
+  return (!a || *a == 1.0) && (!b || *b == 0.0);
+}
+
+std::optional<EncodedImage> decode_sample_route(const PdfFile& file, const Stream& image,
+                                                std::uint32_t width, std::uint32_t height,
+                                                bool image_mask, bool fax,
+                                                const ImageContext& context) {
+  const Dictionary& dict = image.dictionary;
+  std::int32_t bits = 1;
+  if (!fax && !image_mask) bits = dict_get_int(file, dict, "BitsPerComponent").value_or(8);
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return std::nullopt;
+
+  ColorSpaceInfo space = image_mask ? device_space(1) : color_space_info(file, dict, context);
+  const unsigned components = space.components;
+  if (!within_pixel_cap(width, height) ||
+      std::uint64_t{width} * height > kMaxImagePixels / components) {
+    return std::nullopt;
+  }
+
+  Bytes data;
+  if (fax) {
+    data = decode_ccitt_image(file, image.bytes(), image, width, height);
+    if (data.empty()) return std::nullopt;
+  } else {
+    std::optional<Bytes> decoded = decode_with_limit(
+        file, image, sample_data_limit(width, height, components, static_cast<unsigned>(bits)));
+    if (!decoded) return std::nullopt;
+    data = std::move(*decoded);
+  }
+
+  std::optional<Bytes> samples =
+      unpack_samples(std::move(data), width, height, components, static_cast<unsigned>(bits),
+                     space.palette.has_value());
+  const std::size_t pixels = std::size_t{width} * height;
+  if (!samples || samples->size() < pixels * components) return std::nullopt;
+  apply_decode_array(file, dict, *samples, components);
+
+  if (image_mask) return encode_image_mask(*samples, width, height, context.fill_color);
+
+  Bytes rgb;
+  if (space.palette) {
+    rgb = expand_palette(*samples, pixels, *space.palette);
+  } else if (space.family == ColorFamily::Rgb && components == 3) {
+    // RGB samples are the RGB buffer: no copy.
+    rgb = std::move(*samples);
+    rgb.resize(3 * pixels);
+  } else {
+    rgb = samples_to_rgb(*samples, pixels, space, context);
+  }
+  samples.reset();
+
+  if (std::optional<SoftMask> mask = read_soft_mask(file, image, width, height)) {
+    return encode_rgba_png(rgb, width, height, *mask);
+  }
+  std::optional<Bytes> png = encode_png(width, height, 3, rgb);
+  if (!png) return std::nullopt;
+  return EncodedImage{std::move(*png), width, height, ImageKind::Png};
+}
+
+} // namespace
+
+bool has_filter(const PdfFile& file, const Dictionary& dict, std::string_view name) {
+  const Object* value = dict.get("Filter");
+  if (value == nullptr) return false;
+  const Object filter = resolve(file, *value);
+  if (const std::string* single = filter.as_name()) return *single == name;
+  if (const Array* list = filter.as_array()) {
+    for (const Object& element : *list) {
+      const std::optional<std::string> element_name = resolve_name(file, element);
+      if (element_name && *element_name == name) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> filter_names(const PdfFile& file, const Dictionary& dict) {
+  std::vector<std::string> names;
+  const Object* value = dict.get("Filter");
+  if (value == nullptr) return names;
+  const Object filter = resolve(file, *value);
+  if (const std::string* single = filter.as_name()) {
+    names.push_back(*single);
+  } else if (const Array* list = filter.as_array()) {
+    for (const Object& element : *list) {
+      if (std::optional<std::string> name = resolve_name(file, element)) {
+        names.push_back(std::move(*name));
+      }
+    }
+  }
+  return names;
+}
+
+std::vector<std::optional<Dictionary>> decode_parms_list(const PdfFile& file,
+                                                         const Dictionary& dict) {
+  std::vector<std::optional<Dictionary>> list;
+  const Object* value = dict.get("DecodeParms");
+  if (value == nullptr) value = dict.get("DP");
+  if (value == nullptr) return list;
+  const Object parms = resolve(file, *value);
+  if (const Array* array = parms.as_array()) {
+    for (const Object& element : *array)
+      list.push_back(resolve_dict(file, element));
+  } else if (const Dictionary* single = parms.as_dict()) {
+    list.emplace_back(*single);
+  }
+  return list;
+}
+
+std::optional<std::size_t> find_jbig2_filter(const std::vector<std::string>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == "JBIG2Decode") return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<Bytes> stream_bytes(const PdfFile& file, const Stream& stream) {
+  Result<Bytes> data = decode_stream_data(file, stream);
+  if (!data) return std::nullopt;
+  return std::move(*data);
+}
+
+std::optional<std::int32_t> icc_component_count(const PdfFile& file, const Stream& profile) {
+  return dict_get_int(file, profile.dictionary, "N");
+}
+
+ColorSpaceInfo color_space_info(const PdfFile& file, const Dictionary& dict,
+                                const ImageContext& context) {
+  const Object* value = dict.get("ColorSpace");
+  if (value == nullptr) return device_space(3);
+  return parse_color_space(file, *value, context, 0);
+}
+
+Bytes decode_ccitt_image(const PdfFile& file, ByteView stored, const Stream& image,
+                         std::uint32_t width, std::uint32_t height) {
+  const Dictionary& dict = image.dictionary;
+  const std::vector<std::string> names = filter_names(file, dict);
+  const std::vector<std::optional<Dictionary>> parms = decode_parms_list(file, dict);
+  const auto fax = std::find_if(names.begin(), names.end(), is_fax_filter);
+  if (fax == names.end()) return {};
+  const std::size_t position = static_cast<std::size_t>(fax - names.begin());
+
+  // Filters in front of the fax filter are undone first.
+  Bytes undone;
+  ByteView data = stored;
+  if (position > 0) {
+    Dictionary front;
+    Array front_names;
+    for (std::size_t i = 0; i < position; ++i)
+      front_names.push_back(Object::name(names[i]));
+    front.set("Filter", Object(std::move(front_names)));
+    if (position - 1 < parms.size() && parms[position - 1]) {
+      front.set("DecodeParms", Object(*parms[position - 1]));
+    }
+    const Stream chain(std::move(front), Bytes(stored.begin(), stored.end()));
+    std::optional<Bytes> decoded = stream_bytes(file, chain);
+    undone = decoded ? std::move(*decoded) : Bytes{};
+    data = undone;
+  }
+
+  static const Dictionary kNoParameters;
+  const Dictionary& p =
+      position < parms.size() && parms[position] ? *parms[position] : kNoParameters;
+  const std::int32_t w = static_cast<std::int32_t>(width);
+  const std::int32_t h = static_cast<std::int32_t>(height);
+  std::int32_t columns = parameter_int(file, p, "Columns", w);
+  if (columns < 1 || columns > 1'000'000) columns = w;
+  std::int32_t rows = parameter_int(file, p, "Rows", h);
+  if (rows < 1) rows = h;
+  const std::int32_t k = parameter_int(file, p, "K", 0);
+  const bool black_is_1 = parameter_flag(file, p, "BlackIs1");
+  const bool byte_align = parameter_flag(file, p, "EncodedByteAlign");
+  const bool end_of_line = parameter_flag(file, p, "EndOfLine");
+
+  // Rows past the image's height are never shown: decode no more of them.
+  const std::uint32_t wanted = static_cast<std::uint32_t>(std::min(rows, h));
+  if (!within_pixel_cap(static_cast<std::uint64_t>(columns), wanted)) return {};
+  const CcittRows decoded = decode_ccitt(data, static_cast<std::uint32_t>(columns), wanted, k,
+                                         black_is_1, byte_align, end_of_line);
+  if (decoded.empty()) return {};
+
+  // Repack to the image's width. Rows the decoder left out are white; rows
+  // beyond /Rows stay 0.
+  const std::size_t out_row = (std::size_t{width} + 7) / 8;
+  Bytes out(out_row * height, 0);
+  const std::uint32_t present = std::min(decoded.rows, height);
+  const std::uint32_t copy_columns = std::min(static_cast<std::uint32_t>(columns), width);
+  const bool same_width = static_cast<std::uint32_t>(columns) == width;
+  for (std::uint32_t r = 0; r < present; ++r) {
+    std::uint8_t* dst = out.data() + r * out_row;
+    const bool stored_row = r < decoded.decoded_rows;
+    const std::uint8_t* src = stored_row ? decoded.data.data() + r * decoded.row_bytes : nullptr;
+    if (same_width) {
+      if (stored_row) {
+        std::memcpy(dst, src, out_row);
+      } else {
+        std::memset(dst, decoded.white_byte, out_row);
+      }
+      continue;
+    }
+    for (std::uint32_t x = 0; x < copy_columns; ++x) {
+      const bool bit =
+          stored_row ? ((src[x / 8] >> (7 - x % 8)) & 1) != 0 : decoded.white_byte != 0;
+      if (bit) dst[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+  }
+  return out;
+}
+
+void apply_decode_array(const PdfFile& file, const Dictionary& dict,
+                        std::span<std::uint8_t> samples, unsigned components) {
+  const std::optional<Array> decode = dict_get_array(file, dict, "Decode");
+  if (!decode || components == 0 || decode->size() < 2 * std::size_t{components}) return;
+  if (components > kMaxColorants) return;
+  bool invert[kMaxColorants] = {};
+  bool any = false;
+  for (unsigned c = 0; c < components; ++c) {
+    const std::optional<double> a = resolve_number(file, decode->at(2 * c));
+    const std::optional<double> b = resolve_number(file, decode->at(2 * c + 1));
+    invert[c] = (!a || *a == 1.0) && (!b || *b == 0.0);
+    any = any || invert[c];
+  }
+  if (any) invert_components(samples, components, std::span<const bool>(invert, components));
+}
+
+Bytes samples_to_rgb(ByteView samples, std::size_t pixels, const ColorSpaceInfo& space,
+                     const ImageContext& context) {
+  switch (space.family) {
+  case ColorFamily::Gray: return components_to_rgb(samples, pixels, 1);
+  case ColorFamily::Cmyk: return components_to_rgb(samples, pixels, 4);
+  case ColorFamily::Tint: return tints_to_rgb(samples, pixels, space, context);
+  case ColorFamily::Rgb: break;
+  }
+  if (space.components == 3) return components_to_rgb(samples, pixels, 3);
+  // Another count (an ICC profile of two components): the bytes as they stand.
+  return components_to_rgb(samples, pixels, space.components);
+}
+
+std::optional<EncodedImage> decode_image_xobject(const PdfFile& file, const Stream& image,
+                                                 const ImageContext& context) {
+  const Dictionary& dict = image.dictionary;
+  const std::optional<std::string> subtype = dict_get_name(file, dict, "Subtype");
+  if (!subtype || *subtype != "Image") return std::nullopt;
+  bool image_mask = false;
+  if (const Object* flag = dict.get("ImageMask")) {
+    image_mask = resolve(file, *flag).as_bool().value_or(false);
+  }
+  const std::int32_t w = dict_get_int(file, dict, "Width").value_or(0);
+  const std::int32_t h = dict_get_int(file, dict, "Height").value_or(0);
+  if (w < 1 || w > kMaxSide || h < 1 || h > kMaxSide) return std::nullopt;
+  const auto width = static_cast<std::uint32_t>(w);
+  const auto height = static_cast<std::uint32_t>(h);
+
+  if (has_filter(file, dict, "DCTDecode") || has_filter(file, dict, "DCT")) {
+    std::optional<Bytes> jpeg = stream_bytes(file, image);
+    if (!jpeg) return std::nullopt;
+    if (dict.get("SMask") != nullptr) {
+      if (std::optional<EncodedImage> masked =
+              decode_jpeg_with_smask(file, image, *jpeg, width, height)) {
+        return masked;
+      }
+    }
+    return EncodedImage{std::move(*jpeg), width, height, ImageKind::Jpeg};
+  }
+  if (has_filter(file, dict, "JBIG2Decode")) {
+    std::optional<Bytes> data = stream_bytes(file, image);
+    if (!data) return std::nullopt;
+    std::optional<Bytes> globals;
+    const std::vector<std::optional<Dictionary>> parms = decode_parms_list(file, dict);
+    const std::size_t at = find_jbig2_filter(filter_names(file, dict)).value_or(0);
+    if (at < parms.size() && parms[at]) {
+      if (std::optional<Stream> stream = dict_get_stream(file, *parms[at], "JBIG2Globals")) {
+        globals = stream_bytes(file, *stream);
+      }
+    }
+    Jbig2Options options;
+    options.invert = first_decode_pair_inverts(file, dict);
+    if (image_mask) options.mask_color = context.fill_color;
+    return decode_jbig2(*data, globals ? std::optional<ByteView>(*globals) : std::nullopt, options);
+  }
+  if (has_filter(file, dict, "JPXDecode")) {
+    std::optional<Bytes> data = stream_bytes(file, image);
+    if (!data) return std::nullopt;
+    return decode_jpx(*data);
+  }
+  const bool fax = has_filter(file, dict, "CCITTFaxDecode") || has_filter(file, dict, "CCF");
+  return decode_sample_route(file, image, width, height, image_mask, fax, context);
+}
+
+} // namespace tolvex

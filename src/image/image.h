@@ -1,0 +1,102 @@
+// Decoding of image XObjects and inline images into encoded pictures: the
+// JPEG data as stored, or a PNG made from decoded, colour-converted samples.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/geometry.h"
+#include "core/cos.h"
+#include "image/encoded_image.h"
+
+namespace tolvex {
+
+struct PdfFile;
+
+// Evaluates the tint transform of a Separation or DeviceN colour space. The
+// content interpreter, which owns the function evaluator, supplies one; without
+// it (or when it fails) tints show as grey, 1 − tint for each colorant.
+class TintTransform {
+public:
+  virtual ~TintTransform() = default;
+  // Maps `tints` (each 0..1) through the colour space's tint-transform object
+  // `function` into `out`, one value (0..1) per component of the alternate
+  // space. False when the function cannot be evaluated.
+  virtual bool evaluate(const Object& function, std::span<const double> tints,
+                        std::span<double> out) const = 0;
+};
+
+// What the caller knows about where an image is drawn.
+struct ImageContext {
+  const TintTransform* tint_transform = nullptr;
+  // The resources of the content that draws an inline image: a colour space
+  // given by a resource name is looked up in their ColorSpace dictionary.
+  const Dictionary* resources = nullptr;
+  // The fill colour, in which an image mask paints.
+  Rgb fill_color{0, 0, 0};
+};
+
+// How image samples become RGB.
+enum class ColorFamily : std::uint8_t {
+  Gray, // one component
+  Rgb,  // the first three bytes of each pixel's samples taken as they stand
+  Cmyk, // four components
+  Tint, // Separation or DeviceN: tints through the tint transform
+};
+
+// The colour space of an image as the sample route needs it.
+struct ColorSpaceInfo {
+  unsigned components = 3;
+  ColorFamily family = ColorFamily::Rgb;
+  // Indexed: one RGB triple per index, already converted from the base space.
+  std::optional<Bytes> palette;
+  // Tint spaces: the tint transform and the alternate space it maps into.
+  Object tint_function;
+  ColorFamily alternate = ColorFamily::Gray;
+  unsigned alternate_components = 1;
+};
+
+// Decodes one image (an image XObject, or an inline image whose keys have been
+// expanded to their full names). Nothing when the image cannot be decoded, is
+// larger than 100,000 pixels on a side or than the pixel cap, or is not an
+// image; the caller counts it as failed.
+std::optional<EncodedImage> decode_image_xobject(const PdfFile& file, const Stream& image,
+                                                 const ImageContext& context = {});
+
+// True when /Filter holds this filter name.
+bool has_filter(const PdfFile& file, const Dictionary& dict, std::string_view name);
+// The names of /Filter in order (elements that are not names are dropped).
+std::vector<std::string> filter_names(const PdfFile& file, const Dictionary& dict);
+// One optional dictionary per element of /DecodeParms (or /DP).
+std::vector<std::optional<Dictionary>> decode_parms_list(const PdfFile& file,
+                                                         const Dictionary& dict);
+std::optional<std::size_t> find_jbig2_filter(const std::vector<std::string>& names);
+// The decoded data of a stream; nothing when its filters fail.
+std::optional<Bytes> stream_bytes(const PdfFile& file, const Stream& stream);
+
+// The components, conversion and palette of the dictionary's /ColorSpace.
+ColorSpaceInfo color_space_info(const PdfFile& file, const Dictionary& dict,
+                                const ImageContext& context = {});
+std::optional<std::int32_t> icc_component_count(const PdfFile& file, const Stream& profile);
+
+// The fax data of an image decoded into ceil(width / 8)-byte rows, `height` of
+// them; empty when nothing could be decoded.
+Bytes decode_ccitt_image(const PdfFile& file, ByteView stored, const Stream& image,
+                         std::uint32_t width, std::uint32_t height);
+
+// Inverts the components whose /Decode pair is [1 0]; other pairs change
+// nothing.
+void apply_decode_array(const PdfFile& file, const Dictionary& dict,
+                        std::span<std::uint8_t> samples, unsigned components);
+
+// Samples (one byte each, after the decode array) to 3 × pixels RGB bytes.
+Bytes samples_to_rgb(ByteView samples, std::size_t pixels, const ColorSpaceInfo& space,
+                     const ImageContext& context);
+
+} // namespace tolvex
