@@ -306,7 +306,10 @@ std::optional<EncodedImage> decode_sample_route(const PdfFile& file, const Strea
                      space.palette.has_value());
   const std::size_t pixels = std::size_t{width} * height;
   if (!samples || samples->size() < pixels * components) return std::nullopt;
-  apply_decode_array(file, dict, *samples, components);
+  // Palette indices are not scaled: [1 0] turns index i into 2^bits − 1 − i.
+  const std::uint8_t max_value =
+      space.palette && bits < 8 ? static_cast<std::uint8_t>((1u << bits) - 1) : std::uint8_t{255};
+  apply_decode_array(file, dict, *samples, components, max_value);
 
   if (image_mask) return encode_image_mask(*samples, width, height, context.fill_color);
 
@@ -480,7 +483,8 @@ Bytes decode_ccitt_image(const PdfFile& file, ByteView stored, const Stream& ima
 }
 
 void apply_decode_array(const PdfFile& file, const Dictionary& dict,
-                        std::span<std::uint8_t> samples, unsigned components) {
+                        std::span<std::uint8_t> samples, unsigned components,
+                        std::uint8_t max_value) {
   const std::optional<Array> decode = dict_get_array(file, dict, "Decode");
   if (!decode || components == 0 || decode->size() < 2 * std::size_t{components}) return;
   if (components > kMaxColorants) return;
@@ -492,7 +496,9 @@ void apply_decode_array(const PdfFile& file, const Dictionary& dict,
     invert[c] = (!a || *a == 1.0) && (!b || *b == 0.0);
     any = any || invert[c];
   }
-  if (any) invert_components(samples, components, std::span<const bool>(invert, components));
+  if (any) {
+    invert_components(samples, components, std::span<const bool>(invert, components), max_value);
+  }
 }
 
 Bytes samples_to_rgb(ByteView samples, std::size_t pixels, const ColorSpaceInfo& space,

@@ -90,10 +90,12 @@ std::optional<std::int32_t> icc_component_count(const PdfFile& file, const Strea
 Bytes decode_ccitt_image(const PdfFile& file, ByteView stored, const Stream& image,
                          std::uint32_t width, std::uint32_t height);
 
-// Inverts the components whose /Decode pair is [1 0]; other pairs change
-// nothing.
+// Inverts the components whose /Decode pair is [1 0] (a sample s becomes
+// max_value − s: 255 for scaled samples, 2^bits − 1 for palette indices);
+// other pairs change nothing.
 void apply_decode_array(const PdfFile& file, const Dictionary& dict,
-                        std::span<std::uint8_t> samples, unsigned components);
+                        std::span<std::uint8_t> samples, unsigned components,
+                        std::uint8_t max_value = 255);
 
 // Samples (one byte each, after the decode array) to 3 × pixels RGB bytes.
 Bytes samples_to_rgb(ByteView samples, std::size_t pixels, const ColorSpaceInfo& space,

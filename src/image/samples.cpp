@@ -43,12 +43,12 @@ std::optional<Bytes> unpack_samples(Bytes data, std::uint32_t width, std::uint32
 }
 
 void invert_components(std::span<std::uint8_t> samples, unsigned components,
-                       std::span<const bool> invert) {
+                       std::span<const bool> invert, std::uint8_t max_value) {
   if (components == 0) return;
   for (unsigned c = 0; c < components && c < invert.size(); ++c) {
     if (!invert[c]) continue;
     for (std::size_t i = c; i < samples.size(); i += components) {
-      samples[i] = static_cast<std::uint8_t>(255 - samples[i]);
+      samples[i] = static_cast<std::uint8_t>(max_value - std::min(max_value, samples[i]));
     }
   }
 }

@@ -20,9 +20,9 @@ namespace tolvex {
 std::optional<Bytes> unpack_samples(Bytes data, std::uint32_t width, std::uint32_t height,
                                     unsigned components, unsigned bits, bool palette);
 
-// Inverts (255 − s) every sample of the components whose flag is set.
+// Inverts (max_value − s) every sample of the components whose flag is set.
 void invert_components(std::span<std::uint8_t> samples, unsigned components,
-                       std::span<const bool> invert);
+                       std::span<const bool> invert, std::uint8_t max_value = 255);
 
 // Grey (1), CMYK (4) or any other count (the first bytes taken as RGB) to RGB:
 // 3 × pixels bytes, zero where the samples end early.

@@ -221,7 +221,9 @@ std::optional<Rgb> image_average_color(const PdfFile& file, const Stream& image,
                      space.palette.has_value());
   const std::size_t pixels = std::size_t{w} * h;
   if (!samples || samples->size() < pixels * space.components) return std::nullopt;
-  apply_decode_array(file, dict, *samples, space.components);
+  const std::uint8_t max_value =
+      space.palette && bits < 8 ? static_cast<std::uint8_t>((1u << bits) - 1) : std::uint8_t{255};
+  apply_decode_array(file, dict, *samples, space.components, max_value);
   const Bytes rgb = space.palette ? expand_palette(*samples, pixels, *space.palette)
                                   : samples_to_rgb(*samples, pixels, space, context);
   std::uint64_t sum[3] = {0, 0, 0};

@@ -294,6 +294,11 @@ TEST(ImagePipeline, IndexedPalettesAreReadInTheirBaseSpace) {
       // A palette in a stream.
       {"[/Indexed /DeviceRGB 1 12 0 R]", {0x80}, {4, 5, 6, 1, 2, 3}},
   };
+  // /Decode [1 0] swaps 1-bit indices 0 and 1 (not 255 − index).
+  const BuiltImage inverted = build_image("/Width 2 /Height 1 /BitsPerComponent 1 /Decode [1 0] "
+                                          "/ColorSpace [/Indexed /DeviceRGB 1 <0A141E 283C50>]",
+                                          Bytes{0x40});
+  EXPECT_EQ(pixels_of(decode(inverted)).pixels, (Bytes{40, 60, 80, 10, 20, 30}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.space);
     const BuiltImage built =
