@@ -449,6 +449,26 @@ TEST(ImagePipeline, HostileFaxParametersFailFast) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
+TEST(ImagePipeline, Jbig2ImagesThroughTheirAdapter) {
+  // A page of 4 × 2 set pixels: its page information segment with default
+  // pixel 1, then the end of the page.
+  const Bytes page = {0, 0, 0, 0, 48, 0, 1, 0, 0, 0, 19, 0, 0, 0,  4, 0, 0, 0, 2, 0, 0,
+                      0, 0, 0, 0, 0,  0, 4, 0, 0, 0, 0,  0, 1, 49, 0, 1, 0, 0, 0, 0};
+  // Globals that are not a stream are left out.
+  DecodedPng png = pixels_of(decode(build_image(
+      "/Width 4 /Height 2 /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 5 >>", page)));
+  EXPECT_EQ(png.pixels, Bytes(24, 0)); // set pixels are black
+  png =
+      pixels_of(decode(build_image("/Width 4 /Height 2 /Filter /JBIG2Decode /Decode [1 0]", page)));
+  EXPECT_EQ(png.pixels, Bytes(24, 255));
+  ImageContext context;
+  context.fill_color = Rgb{1, 2, 3};
+  png = pixels_of(decode(
+      build_image("/Width 4 /Height 2 /Filter /JBIG2Decode /ImageMask true", page), context));
+  ASSERT_EQ(png.channels, 4u);
+  EXPECT_EQ(Bytes(png.pixels.begin(), png.pixels.begin() + 4), (Bytes{1, 2, 3, 255}));
+}
+
 // ---------------------------------------------------------------------------
 // Soft masks.
 
