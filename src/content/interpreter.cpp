@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/numeric.h"
+#include "core/file.h"
 #include "core/lexer.h"
 
 namespace tolvex {
@@ -274,11 +275,39 @@ std::optional<std::size_t> find_inline_image_end(ByteView data, std::size_t star
   return std::nullopt;
 }
 
+// ---- XObjects -----------------------------------------------------------------------
+
+// Do: an image is placed, a form runs as nested content one level down.
+void invoke_xobject(ContentInterpreter& in, const std::string& name, unsigned depth) {
+  if (!in.file) return;
+  const PdfFile& file = *in.file;
+  std::optional<Dictionary> xobjects = dict_get_dict(file, in.resources, "XObject");
+  if (!xobjects) return;
+  const Object* entry = xobjects->get(name);
+  if (!entry) return;
+  std::optional<Stream> stream = resolve_stream(file, *entry);
+  if (!stream) return;
+  std::optional<std::string> subtype = dict_get_name(file, stream->dictionary, "Subtype");
+  if (!subtype) return;
+  if (*subtype == "Image") {
+    place_image(in, *stream);
+    return;
+  }
+  if (*subtype != "Form") return;
+  // The form is not clipped to its BBox.
+  Matrix matrix;
+  if (std::optional<Array> array = dict_get_array(file, stream->dictionary, "Matrix")) {
+    if (std::optional<Matrix> m = read_matrix(file, *array)) matrix = *m;
+  }
+  std::optional<Dictionary> resources = dict_get_dict(file, stream->dictionary, "Resources");
+  run_nested_content(in, *stream, matrix.then(in.state.ctm),
+                     resources ? std::move(*resources) : in.resources, depth + 1);
+}
+
 // ---- The operator table ---------------------------------------------------------------
 
 void execute_operator(ContentInterpreter& in, std::string_view name,
                       std::span<const Object> operands, Lexer& lexer, unsigned depth) {
-  (void)depth;
   GraphicsState& gs = in.state;
   switch (operator_key(name)) {
   // Graphics state.
@@ -455,6 +484,9 @@ void execute_operator(ContentInterpreter& in, std::string_view name,
     break;
 
   // XObjects and inline images.
+  case op("Do"):
+    if (const std::string* n = last_name(operands)) invoke_xobject(in, *n, depth);
+    break;
   case op("BI"):
     if (std::optional<Stream> image = read_inline_image(lexer)) place_image(in, *image);
     break;
@@ -545,6 +577,58 @@ std::optional<Stream> read_inline_image(Lexer& lexer) {
   dict.set("Subtype", Object::name("Image"));
   return Stream(std::move(dict), Bytes(data.begin() + static_cast<std::ptrdiff_t>(start),
                                        data.begin() + static_cast<std::ptrdiff_t>(end)));
+}
+
+std::optional<std::vector<double>> number_array(const PdfFile& file, const Array& array,
+                                                std::size_t count) {
+  std::vector<double> out;
+  const std::size_t n = std::min(count, array.size());
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::optional<double> value = resolve_number(file, array.at(i));
+    if (!value) return std::nullopt;
+    out.push_back(*value);
+  }
+  return out;
+}
+
+std::optional<Matrix> read_matrix(const PdfFile& file, const Array& array) {
+  if (array.size() < 6) return std::nullopt;
+  std::optional<std::vector<double>> v = number_array(file, array, 6);
+  if (!v) return std::nullopt;
+  const std::vector<double>& m = *v;
+  return Matrix{m.at(0), m.at(1), m.at(2), m.at(3), m.at(4), m.at(5)};
+}
+
+void run_nested_content(ContentInterpreter& in, const Stream& stream, const Matrix& ctm,
+                        Dictionary resources, unsigned depth) {
+  if (depth >= kMaxContentDepth || in.nested_runs_left == 0) return;
+  --in.nested_runs_left;
+
+  // Everything the nested content may change is set aside first.
+  GraphicsState saved_state = in.state;
+  Dictionary saved_resources = std::exchange(in.resources, std::move(resources));
+  FontCache saved_fonts = std::exchange(in.font_cache, FontCache{});
+  const std::size_t saved_floor = std::exchange(in.stack_floor, in.state_stack.size());
+  const std::size_t saved_ignored = std::exchange(in.ignored_saves, 0);
+  in.state.ctm = ctm;
+
+  if (in.file) {
+    if (Result<Bytes> content = decode_stream_data(*in.file, stream);
+        content && content->size() <= in.nested_bytes_left) {
+      in.nested_bytes_left -= content->size();
+      run_content(in, *content, depth);
+    }
+  }
+
+  // The states the content saved and left on the stack go; those of the invoking
+  // content were out of its reach.
+  in.state_stack.resize(in.stack_floor);
+  in.stack_floor = saved_floor;
+  in.ignored_saves = saved_ignored;
+  in.state = std::move(saved_state);
+  in.resources = std::move(saved_resources);
+  in.font_cache = std::move(saved_fonts);
 }
 
 void run_content(ContentInterpreter& interpreter, ByteView content, unsigned depth) {

@@ -145,6 +145,14 @@ void run_content(ContentInterpreter& interpreter, ByteView content, unsigned dep
 void run_nested_content(ContentInterpreter& interpreter, const Stream& stream, const Matrix& ctm,
                         Dictionary resources, unsigned depth);
 
+// The first `count` elements of an array (fewer when it is shorter), each
+// resolved to a number; nothing when one of them is not a number.
+std::optional<std::vector<double>> number_array(const PdfFile& file, const Array& array,
+                                                std::size_t count);
+// A matrix from the first six elements of an array; nothing when the array is
+// shorter or one of them is not a number.
+std::optional<Matrix> read_matrix(const PdfFile& file, const Array& array);
+
 // The next token of a content stream: a stray ">" (which the lexer reads as the
 // end) and a stray ")" are skipped, so the rest of the stream still runs.
 Token next_content_token(Lexer& lexer);
