@@ -91,7 +91,7 @@ std::vector<FixtureImage> producer_images() {
 
 TEST(ImagePipeline, PicturesEmbeddedByProducersKeepTheirPixels) {
   const std::vector<FixtureImage> images = producer_images();
-  ASSERT_EQ(images.size(), 18u);
+  ASSERT_EQ(images.size(), 19u);
   for (const FixtureImage& f : images) {
     SCOPED_TRACE(f.expected);
     Result<PdfFile> file = PdfFile::load(fixture_path("images/producers/" + f.pdf));
