@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs the per-page probe over the large files of the shared corpus with the
+# command-line host (`tolvex probe-pages`, which analyses every page) and
+# extracts their text with `pdftotext` to standard output, and prints the ratio
+# of the best times (ours / pdftotext; below 1 means faster).
+#
+#   bench/probe_pages_vs_pdftotext.sh [CLI] [CORPUS_DIR] [RUNS]
+#
+# CLI defaults to build/tools/tolvex (build it without sanitizers first); files of
+# at least 500 kB in the corpus manifest are measured, each RUNS times (default 5).
+set -euo pipefail
+export LC_ALL=C
+cd "$(dirname "$0")/.."
+cli=${1:-build/tools/tolvex}
+corpus=${2:-../shared/corpus}
+runs=${3:-5}
+[ -d "$corpus" ] || corpus=/work/shared/corpus
+command -v pdftotext >/dev/null || { echo "pdftotext is not installed" >&2; exit 2; }
+
+# best_time COMMAND... : the shortest wall time of `runs` runs, in seconds.
+best_time() {
+  local best="" start elapsed
+  for ((i = 0; i < runs; i++)); do
+    start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1 || true
+    elapsed=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }')
+    if [ -z "$best" ] || awk -v e="$elapsed" -v b="$best" 'BEGIN { exit !(e < b) }'; then
+      best=$elapsed
+    fi
+  done
+  echo "$best"
+}
+
+printf '%-45s %6s %10s %12s %10s %7s\n' file pages characters "ours (s)" "pdftotext" ratio
+worst=0
+total_ours=0
+total_theirs=0
+while IFS= read -r line; do
+  path=${line%%$'\t'*}
+  rest=${line#*$'\t'}
+  password=${rest%%$'\t'*}
+  [ "$path" = path ] && continue
+  file=$corpus/$path
+  [ -f "$file" ] && [ "$(stat -c %s "$file")" -ge 500000 ] || continue
+  ours_args=(probe-pages "$file")
+  theirs_args=(-q "$file" -)
+  if [ "$password" != - ]; then
+    ours_args+=(--password "$password")
+    theirs_args=(-q -upw "$password" "$file" -)
+  fi
+  json=$("$cli" "${ours_args[@]}" 2>/dev/null || echo error)
+  pages=$(grep -o '"page":' <<<"$json" | wc -l)
+  characters=$(grep -o '"characters":[0-9]*' <<<"$json" | awk -F: '{ s += $2 } END { print s + 0 }')
+  ours=$(best_time "$cli" "${ours_args[@]}")
+  theirs=$(best_time pdftotext "${theirs_args[@]}")
+  ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
+  worst=$(awk -v a="$ratio" -v b="$worst" 'BEGIN { print (a > b ? a : b) }')
+  total_ours=$(awk -v a="$ours" -v b="$total_ours" 'BEGIN { print a + b }')
+  total_theirs=$(awk -v a="$theirs" -v b="$total_theirs" 'BEGIN { print a + b }')
+  printf '%-45s %6s %10s %12s %10s %7s\n' "$path" "$pages" "$characters" "$ours" "$theirs" "$ratio"
+done <"$corpus/manifest.tsv"
+echo "total ratio: $(awk -v a="$total_ours" -v b="$total_theirs" 'BEGIN { printf "%.2f", a / b }')"
+echo "worst ratio: $worst"
