@@ -1,5 +1,6 @@
 // Text lines from a page's text runs.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -66,11 +67,13 @@ DuplicateKey duplicate_key(const TextRun& run) {
           .color = run.color};
 }
 
-// Kept runs of one key are filed in square cells at least as wide as the
-// largest tolerance (2), so a run is compared only with the kept runs of the
-// nine cells around it instead of every run of its key. The answer is the same:
+// Kept runs of one key are filed in square cells of 8 points. Everything within
+// the largest tolerance (2) of a run lies in its own cell or the neighbour on
+// the nearer side, in each direction, so a run is compared only with the kept
+// runs of four cells instead of every run of its key; the margin of at least 2
+// points on every side keeps rounding from mattering. The answer is the same:
 // "some kept run lies within tolerance".
-constexpr double kDuplicateCell = 2.0;
+constexpr double kDuplicateCell = 8.0;
 
 struct CellKey {
   std::size_t group = 0;
@@ -80,22 +83,44 @@ struct CellKey {
   friend bool operator==(const CellKey&, const CellKey&) = default;
 };
 
+std::uint64_t splitmix(std::uint64_t value) {
+  value += 0x9e3779b97f4a7c15ULL;
+  value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+  return value ^ (value >> 31);
+}
+
 struct CellKeyHash {
   std::size_t operator()(const CellKey& key) const {
-    std::size_t h = std::hash<std::size_t>()(key.group);
-    h = mix(h, std::hash<double>()(key.cx));
-    return mix(h, std::hash<double>()(key.cy));
+    std::uint64_t h = splitmix(key.group);
+    h = splitmix(h ^ std::bit_cast<std::uint64_t>(key.cx));
+    return static_cast<std::size_t>(splitmix(h ^ std::bit_cast<std::uint64_t>(key.cy)));
   }
 };
 
-double cell_of(double coordinate) { return std::floor(coordinate / kDuplicateCell) + 0.0; }
+struct Cell {
+  double index = 0;     // floor(coordinate / cell) + 0.0
+  double neighbour = 0; // the adjacent cell on the nearer side
+};
+
+Cell cell_of(double coordinate) {
+  const double index = std::floor(coordinate / kDuplicateCell) + 0.0;
+  const double offset = coordinate - index * kDuplicateCell;
+  return {index, (offset < kDuplicateCell / 2 ? index - 1 : index + 1) + 0.0};
+}
+
+constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
 
 // Drops every run that an earlier kept run with the same key lies within
 // min(2, max(0.5, size / 4)) of, in both coordinates; the rest keep their order.
 void drop_duplicate_runs(std::vector<TextRun>& runs) {
   if (runs.size() < 2) return;
   std::unordered_map<DuplicateKey, std::size_t, DuplicateKeyHash> groups;
-  std::unordered_map<CellKey, std::vector<std::size_t>, CellKeyHash> cells;
+  // The last kept run filed in each cell; earlier ones follow through `previous`.
+  std::unordered_map<CellKey, std::size_t, CellKeyHash> cells;
+  groups.reserve(runs.size());
+  cells.reserve(runs.size());
+  std::vector<std::size_t> previous(runs.size(), kNoRun);
   std::vector<bool> keep(runs.size(), true);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const TextRun& run = runs[i];
@@ -103,31 +128,31 @@ void drop_duplicate_runs(std::vector<TextRun>& runs) {
     // A run at a position that is not finite never lies within tolerance of
     // anything, and nothing lies within tolerance of it.
     if (!std::isfinite(run.x) || !std::isfinite(run.y)) continue;
-    const double cx = cell_of(run.x);
-    const double cy = cell_of(run.y);
+    const Cell cx = cell_of(run.x);
+    const Cell cy = cell_of(run.y);
     if (!inserted && !std::isnan(run.size)) {
       const double tol = std::min(2.0, std::max(0.5, 0.25 * run.size));
-      bool duplicate = false;
-      for (double dx : {-1.0, 0.0, 1.0}) {
-        for (double dy : {-1.0, 0.0, 1.0}) {
-          auto found = cells.find({group->second, cx + dx + 0.0, cy + dy + 0.0});
-          if (found == cells.end()) continue;
-          for (std::size_t k : found->second) {
-            if (std::fabs(runs[k].x - run.x) <= tol && std::fabs(runs[k].y - run.y) <= tol) {
-              duplicate = true;
-              break;
-            }
+      auto near = [&](double x_cell, double y_cell) {
+        auto found = cells.find({group->second, x_cell, y_cell});
+        if (found == cells.end()) return false;
+        for (std::size_t k = found->second; k != kNoRun; k = previous[k]) {
+          if (std::fabs(runs[k].x - run.x) <= tol && std::fabs(runs[k].y - run.y) <= tol) {
+            return true;
           }
-          if (duplicate) break;
         }
-        if (duplicate) break;
-      }
-      if (duplicate) {
+        return false;
+      };
+      if (near(cx.index, cy.index) || near(cx.neighbour, cy.index) ||
+          near(cx.index, cy.neighbour) || near(cx.neighbour, cy.neighbour)) {
         keep[i] = false;
         continue;
       }
     }
-    cells[{group->second, cx, cy}].push_back(i);
+    auto [cell, fresh] = cells.try_emplace({group->second, cx.index, cy.index}, i);
+    if (!fresh) {
+      previous[i] = cell->second;
+      cell->second = i;
+    }
   }
   std::size_t out = 0;
   for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -146,22 +171,49 @@ bool is_unrotated(double angle) { return std::fabs(angle) < kUnrotatedAngle; }
 // at most 6 and at least 2 (6 for a NaN size).
 double row_clamp(double size) { return std::fmax(std::fmin(0.45 * size, 6.0), 2.0); }
 
+// Runs are sorted and split through their indices, so that the records
+// themselves move only once, into their line.
+using RunIndices = std::vector<std::size_t>;
+
+// Sorts `indices` by the float key of each run (stable, total order).
+template <class Key>
+void sort_by_key(RunIndices& indices, const std::vector<TextRun>& runs, Key key) {
+  std::vector<std::pair<std::int64_t, std::size_t>> keyed;
+  keyed.reserve(indices.size());
+  for (std::size_t index : indices)
+    keyed.emplace_back(total_order_key(key(runs[index])), index);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < keyed.size(); ++i)
+    indices[i] = keyed[i].second;
+}
+
 // Splits runs, already sorted by `position`, into rows: a run joins the last row
 // when its position lies within row_clamp of that row's first run.
 template <class Position>
-std::vector<std::vector<TextRun>> form_rows(std::vector<TextRun> sorted, Position position) {
-  std::vector<std::vector<TextRun>> rows;
+std::vector<RunIndices> form_rows(const RunIndices& sorted, const std::vector<TextRun>& runs,
+                                  Position position) {
+  std::vector<RunIndices> rows;
   double row_start = 0;
-  for (TextRun& run : sorted) {
+  for (std::size_t index : sorted) {
+    const TextRun& run = runs[index];
     const double p = position(run);
     if (!rows.empty() && std::fabs(row_start - p) <= row_clamp(run.size)) {
-      rows.back().push_back(std::move(run));
+      rows.back().push_back(index);
       continue;
     }
     row_start = p;
-    rows.emplace_back().push_back(std::move(run));
+    rows.emplace_back().push_back(index);
   }
   return rows;
+}
+
+std::vector<TextRun> take_runs(std::vector<TextRun>& runs, const RunIndices& indices) {
+  std::vector<TextRun> taken;
+  taken.reserve(indices.size());
+  for (std::size_t index : indices)
+    taken.push_back(std::move(runs[index]));
+  return taken;
 }
 
 // ---- Line text ------------------------------------------------------------------------
@@ -303,64 +355,78 @@ std::vector<TextLine> group_runs_into_lines(std::vector<TextRun> runs) {
   drop_duplicate_runs(runs);
   std::erase_if(runs, [](const TextRun& run) { return run.text.empty(); });
 
-  std::vector<TextRun> horizontal;
-  std::vector<TextRun> rotated;
-  for (TextRun& run : runs) {
-    (is_unrotated(run.angle) ? horizontal : rotated).push_back(std::move(run));
+  RunIndices horizontal;
+  RunIndices rotated;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    (is_unrotated(runs[i].angle) ? horizontal : rotated).push_back(i);
   }
-  runs.clear();
 
   std::vector<TextLine> lines;
 
-  // Horizontal rows from the top of the page down; a row is never split, so all
-  // runs on one baseline band form one line, across columns.
-  std::stable_sort(horizontal.begin(), horizontal.end(), [](const TextRun& a, const TextRun& b) {
-    const std::int64_t ya = total_order_key(a.y);
-    const std::int64_t yb = total_order_key(b.y);
-    if (ya != yb) return ya > yb;
-    return total_order_less(a.x, b.x);
-  });
-  for (auto& row : form_rows(std::move(horizontal), [](const TextRun& r) { return r.y; })) {
-    if (auto line = build_horizontal_line(std::move(row))) lines.push_back(std::move(*line));
+  // Horizontal rows from the top of the page down (y descending, then x
+  // ascending); a row is never split, so all runs on one baseline band form one
+  // line, across columns.
+  {
+    struct Keyed {
+      std::int64_t y;
+      std::int64_t x;
+      std::size_t index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(horizontal.size());
+    for (std::size_t index : horizontal) {
+      keyed.push_back({total_order_key(runs[index].y), total_order_key(runs[index].x), index});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+      if (a.y != b.y) return a.y > b.y;
+      return a.x < b.x;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+      horizontal[i] = keyed[i].index;
+  }
+  for (const RunIndices& row : form_rows(horizontal, runs, [](const TextRun& r) { return r.y; })) {
+    if (auto line = build_horizontal_line(take_runs(runs, row))) lines.push_back(std::move(*line));
   }
 
   // Rotated runs: groups of runs in content order whose angles lie within 2
   // degrees of the group's first run.
-  std::vector<std::vector<TextRun>> groups;
+  std::vector<RunIndices> groups;
   double group_angle = 0;
-  for (TextRun& run : rotated) {
-    if (groups.empty() || !(std::fabs(run.angle - group_angle) <= 2)) {
-      group_angle = run.angle;
+  for (std::size_t index : rotated) {
+    const double angle = runs[index].angle;
+    if (groups.empty() || !(std::fabs(angle - group_angle) <= 2)) {
+      group_angle = angle;
       groups.emplace_back();
     }
-    groups.back().push_back(std::move(run));
+    groups.back().push_back(index);
   }
 
-  for (auto& group : groups) {
-    const double a = group.front().angle;
+  for (RunIndices& group : groups) {
+    const double a = runs[group.front()].angle;
     const double c = std::cos(a * kRadiansPerDegree);
     const double s = std::sin(a * kRadiansPerDegree);
     // p grows towards the top of the rotated text, q along it; rows come out
     // from the bottom of the rotated text up.
     auto across = [c, s](const TextRun& r) { return r.y * c - r.x * s; };
     auto along = [c, s](const TextRun& r) { return r.x * c + r.y * s; };
-    std::stable_sort(group.begin(), group.end(), by_total_order(across));
-    for (auto& row : form_rows(std::move(group), across)) {
-      std::stable_sort(row.begin(), row.end(), by_total_order(along));
-      std::vector<TextRun> segment;
+    sort_by_key(group, runs, across);
+    for (RunIndices& row : form_rows(group, runs, across)) {
+      sort_by_key(row, runs, along);
+      RunIndices segment;
       double reach = -std::numeric_limits<double>::infinity();
       auto close = [&] {
         if (segment.empty()) return;
-        if (auto line = build_rotated_line(std::move(segment), a, c, s)) {
+        if (auto line = build_rotated_line(take_runs(runs, segment), a, c, s)) {
           lines.push_back(std::move(*line));
         }
         segment.clear();
       };
-      for (TextRun& run : row) {
+      for (std::size_t index : row) {
+        const TextRun& run = runs[index];
         const double q = along(run);
         if (q - reach > std::fmax(0.9 * run.size, 6.0)) close();
         reach = std::fmax(reach, q + run.width);
-        segment.push_back(std::move(run));
+        segment.push_back(index);
       }
       close();
     }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "layout/layout.h"
@@ -41,8 +44,12 @@ TEST(TextLines, RunsPaintedTwiceAppearOnce) {
        2},
       {"colour differs", {text_run("Bold", 100, 700, 20, 10), red}, 2},
       {"other text", {text_run("Bold", 100, 700, 20, 10), text_run("Bolt", 100, 700, 20, 10)}, 2},
-      // copies on either side of a multiple of 2 and of zero
-      {"across a cell edge", {text_run("x", 1.9, 3.9, 5, 10), text_run("x", 2.1, 4.1, 5, 10)}, 1},
+      {"across a multiple of 8",
+       {text_run("x", 7.9, 15.9, 5, 10), text_run("x", 9.8, 17.8, 5, 10)},
+       1},
+      {"across it the other way",
+       {text_run("x", 9.8, 17.8, 5, 10), text_run("x", 7.9, 15.9, 5, 10)},
+       1},
       {"around zero", {text_run("x", -0.1, -0.1, 5, 10), text_run("x", 0.1, 0.1, 5, 10)}, 1},
       {"too far", {text_run("x", 10, 10, 5, 10), text_run("x", 12.5, 10, 5, 10)}, 2},
       {"NaN size never matches",
@@ -62,6 +69,46 @@ TEST(TextLines, RunsPaintedTwiceAppearOnce) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, "Bold");
   EXPECT_EQ(lines[0].runs[0].x, 100);
+}
+
+TEST(TextLines, DuplicatesMatchAComparisonWithEveryEarlierKeptRun) {
+  // Many copies of few texts crowded around cell edges and zero, at sizes whose
+  // tolerances are 0.5, 1 and 2: the kept runs must be those that comparing
+  // each run with all earlier kept runs keeps.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> step(-40, 40);
+  std::uniform_int_distribution<int> pick(0, 2);
+  const char* texts[] = {"a", "b", "c"};
+  const double sizes[] = {1, 4, 10};
+  std::vector<TextRun> runs;
+  for (int i = 0; i < 3000; ++i) {
+    runs.push_back(text_run(texts[pick(random)], step(random) * 0.25, step(random) * 0.25, 1,
+                            sizes[pick(random)]));
+  }
+  std::vector<TextRun> kept;
+  for (const TextRun& run : runs) {
+    const double tol = std::min(2.0, std::max(0.5, 0.25 * run.size));
+    bool duplicate = false;
+    for (const TextRun& earlier : kept) {
+      duplicate =
+          duplicate || (earlier.text == run.text && earlier.size == run.size &&
+                        std::fabs(earlier.x - run.x) <= tol && std::fabs(earlier.y - run.y) <= tol);
+    }
+    if (!duplicate) kept.push_back(run);
+  }
+  using Place = std::tuple<std::string, double, double, double>;
+  std::vector<Place> want;
+  for (const TextRun& run : kept)
+    want.emplace_back(run.text, run.size, run.x, run.y);
+  std::vector<Place> got;
+  for (const TextLine& line : group_runs_into_lines(runs)) {
+    for (const TextRun& run : line.runs)
+      got.emplace_back(run.text, run.size, run.x, run.y);
+  }
+  std::sort(want.begin(), want.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_LT(want.size(), runs.size() * 3 / 4); // many copies did meet
+  EXPECT_EQ(got, want);
 }
 
 TEST(TextLines, SpaceGoesInOnlyWhereTheGapExceedsTheThreshold) {
