@@ -121,8 +121,9 @@ struct ContentInterpreter {
   // forms invoking each other many times over cannot run without end.
   std::uint64_t nested_runs_left = 100'000;
   std::uint64_t nested_bytes_left = std::uint64_t{256} << 20;
-  // Segments that painted paths may still record on this page.
-  std::uint64_t painted_segments_left = std::uint64_t{1} << 22;
+  // What painted paths may still record on this page, counted in segments, with
+  // each subpath costing one more and each path four more.
+  std::uint64_t paint_units_left = std::uint64_t{1} << 21;
   // Segments in the current path.
   std::size_t path_segments = 0;
 
@@ -209,7 +210,7 @@ void end_path(ContentInterpreter& interpreter);
 void set_clip(ContentInterpreter& interpreter);
 
 // Appends a painted path with the next paint sequence number. False, and nothing
-// recorded, when it has no subpath or the page's segment allowance is spent.
+// recorded, when it has no subpath or the page's allowance for paths is spent.
 bool record_painted_path(ContentInterpreter& interpreter, PaintedPath path);
 // A colour blended towards white by an opacity: unchanged at 1 or more.
 Rgb blend_towards_white(Rgb color, double alpha);

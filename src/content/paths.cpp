@@ -143,11 +143,12 @@ Rgb blend_towards_white(Rgb color, double alpha) {
 bool record_painted_path(ContentInterpreter& in, PaintedPath path) {
   std::erase_if(path.subpaths, [](const Subpath& s) { return s.segments.empty(); });
   if (path.subpaths.empty()) return false;
-  std::uint64_t segments = 0;
-  for (const Subpath& subpath : path.subpaths)
-    segments += subpath.segments.size();
-  if (segments > in.painted_segments_left) return false;
-  in.painted_segments_left -= segments;
+  std::uint64_t units = 4;
+  for (const Subpath& subpath : path.subpaths) {
+    units += subpath.segments.size() + 1;
+  }
+  if (units > in.paint_units_left) return false;
+  in.paint_units_left -= units;
   path.seq = ++in.paint_seq;
   in.paths.push_back(std::move(path));
   return true;

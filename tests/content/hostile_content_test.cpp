@@ -56,6 +56,13 @@ TEST(HostileContent, HugePathsAreCapped) {
   EXPECT_LT(in.paths[0].subpaths.at(0).segments.size(), 1'200'001u);
 }
 
+TEST(HostileContent, PagesOfTinyPathsAreCapped) {
+  ContentInterpreter in = run(repeat("0 0 m s ", 500'000));
+  EXPECT_GT(in.paths.size(), 100'000u);
+  EXPECT_LT(in.paths.size(), 500'000u);
+  EXPECT_EQ(in.paths.back().seq, in.paths.size()); // refused paths take no number
+}
+
 TEST(HostileContent, RandomBytesAndRandomTokens) {
   std::mt19937 random(12345);
   std::string bytes(1 << 20, '\0');
