@@ -183,15 +183,19 @@ private:
         type == nullptr || resolve_name(file_, *type) != "XRef") {
       return;
     }
-    read_stream_entries(stream);
+    // A stream whose rows cannot be read (no usable W, undecodable data) is no
+    // section at all: its keys are not merged and its Prev is not followed.
+    if (!read_stream_entries(stream)) return;
     merge_trailer(file_, dict);
     follow(dict, "Prev", SectionKind::Any);
   }
 
-  void read_stream_entries(const Stream& stream) {
+  // False when the stream has no rows to read; rows that stop short of what the
+  // subsections announce still count.
+  bool read_stream_entries(const Stream& stream) {
     const Dictionary& dict = stream.dictionary;
     auto widths_array = dict_get_array(file_, dict, "W");
-    if (!widths_array || widths_array->size() < 3) return;
+    if (!widths_array || widths_array->size() < 3) return false;
     std::uint64_t widths[3];
     for (std::size_t i = 0; i < 3; ++i) {
       auto width = resolve_number(file_, widths_array->at(i));
@@ -215,19 +219,19 @@ private:
     }
 
     auto decoded = decode_stream_data(file_, stream);
-    if (!decoded) return;
+    if (!decoded) return false;
     const Bytes& rows = *decoded;
     // A width beyond the data can never fit a row, so capping keeps the sum exact
     // where it matters and free of overflow.
     const std::uint64_t cap = rows.size() + 1;
     const std::uint64_t row_width =
         std::min(widths[0], cap) + std::min(widths[1], cap) + std::min(widths[2], cap);
-    if (row_width == 0) return;
+    if (row_width == 0) return false;
 
     std::size_t position = 0;
     for (const auto& [first, count] : ranges) {
       for (std::uint32_t j = 0; j < count; ++j) {
-        if (rows.size() - position < row_width) return;
+        if (rows.size() - position < row_width) return true;
         std::uint64_t fields[3];
         for (std::size_t f = 0; f < 3; ++f) {
           if (widths[f] == 0) {
@@ -255,6 +259,7 @@ private:
         }
       }
     }
+    return true;
   }
 
   PdfFile& file_;

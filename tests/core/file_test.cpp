@@ -183,6 +183,47 @@ TEST(PdfFile, CrossReferenceStreamWithoutTypeFieldAndCutRows) {
   EXPECT_EQ(page_count(file), 1u);
 }
 
+TEST(PdfFile, CrossReferenceStreamWithoutReadableRowsIsNoSection) {
+  // An update whose cross-reference stream has no rows to read contributes no
+  // trailer keys and does not lead on to its Prev, so the file is rebuilt by
+  // scanning.
+  struct Case {
+    std::string entries;
+    std::string data;
+  } cases[] = {
+      {"/W [1 2]", std::string(3, '\0')},
+      {"/W 7", std::string(3, '\0')},
+      {"/W [0 0 0]", std::string(3, '\0')},
+      {"/W [1 2 0] /Filter /FlateDecode", "not deflate data"},
+  };
+  for (const Case& c : cases) {
+    PdfBuilder pdf;
+    write_pages(pdf, 1);
+    pdf.finish("/Root 1 0 R");
+    const std::int64_t previous = static_cast<std::int64_t>(pdf.last_section());
+    const std::uint64_t xref = pdf.size();
+    pdf.stream(10, "/Type /XRef /Size 11 " + c.entries + " /Prev " + std::to_string(previous),
+               c.data);
+    pdf.startxref(static_cast<std::int64_t>(xref));
+    PdfFile file = open_ok(pdf);
+    EXPECT_TRUE(file.scanned) << c.entries;
+    EXPECT_EQ(page_count(file), 1u) << c.entries;
+  }
+
+  // Rows that stop short of the subsections still make a section.
+  PdfBuilder short_rows;
+  write_pages(short_rows, 1);
+  short_rows.finish("/Root 1 0 R");
+  const std::int64_t previous = static_cast<std::int64_t>(short_rows.last_section());
+  const std::uint64_t xref = short_rows.size();
+  short_rows.stream(10, "/Type /XRef /Size 11 /W [1 2 0] /Prev " + std::to_string(previous),
+                    std::string(2, '\0'));
+  short_rows.startxref(static_cast<std::int64_t>(xref));
+  PdfFile file = open_ok(short_rows);
+  EXPECT_FALSE(file.scanned);
+  EXPECT_EQ(page_count(file), 1u);
+}
+
 TEST(PdfFile, SubsectionThatAnnouncesTooManyEntriesKeepsItsTrailer) {
   PdfBuilder pdf;
   write_pages(pdf, 1);
