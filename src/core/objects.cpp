@@ -109,8 +109,10 @@ ObjectStreamContents parse_object_stream(const PdfFile& file, std::uint32_t cont
   contents.numbers.reserve(pairs.size());
   for (const auto& [number, offset] : pairs) {
     contents.numbers.push_back(number);
-    if (offset > std::numeric_limits<std::int64_t>::max() - first) continue;
-    const std::int64_t position = offset + first;
+    // Offsets and First may both be negative; a sum beyond 64 bits lies outside
+    // the data either way.
+    std::int64_t position = 0;
+    if (__builtin_add_overflow(offset, std::int64_t{first}, &position)) continue;
     if (position < 0 || static_cast<std::uint64_t>(position) >= data.size()) continue;
     Parser parser(data, static_cast<std::uint64_t>(position));
     auto object = parser.parse_object();

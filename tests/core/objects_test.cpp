@@ -149,6 +149,26 @@ TEST(ObjectStream, HeaderShorterThanCountAndSelfContainedEntries) {
   EXPECT_TRUE(load_object(file, 12).is_null());
 }
 
+TEST(ObjectStream, NegativeFirstAndExtremeOffsets) {
+  // A negative First stays negative: each object starts at its offset plus First.
+  // Offsets at the ends of the 64-bit range lie outside the data.
+  const std::string pairs =
+      "6 -9223372036854775808 7 9223372036854775807 8 100000000000000000000000 5 ";
+  // "(five)" follows the pairs, its two-digit offset and a space.
+  const std::string five_at = std::to_string(pairs.size() + 3 + 2);
+  PdfBuilder pdf = skeleton();
+  pdf.stream(10, "/Type /ObjStm /N 4 /First -2", pairs + five_at + " (five)");
+  pdf.finish("/Root 1 0 R");
+  PdfFile file = open_ok(pdf);
+  for (std::uint32_t number = 5; number <= 8; ++number) {
+    file.xref[number] = XrefEntry::compressed(10, 0);
+  }
+  EXPECT_EQ(string_of(load_object(file, 5)), "five");
+  EXPECT_TRUE(load_object(file, 6).is_null());
+  EXPECT_TRUE(load_object(file, 7).is_null());
+  EXPECT_TRUE(load_object(file, 8).is_null());
+}
+
 TEST(ObjectStream, UndecodableStreamGivesNullForAllItsObjects) {
   PdfBuilder pdf = skeleton();
   pdf.object_stream(10, {{5, "(five)"}, {6, "(six)"}});
