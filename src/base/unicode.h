@@ -60,7 +60,10 @@ bool is_blank(std::string_view text);
 
 bool is_alphabetic(char32_t c);
 bool is_uppercase(char32_t c);
-// Full (context-free, root locale) lower-casing of UTF-8 text.
+// Unicode Numeric in the general-category sense: Nd, Nl or No.
+bool is_numeric(char32_t c);
+// Full lower-casing of UTF-8 text with the root locale: multi-character
+// mappings and the final-sigma rule included.
 std::string to_lower_full(std::string_view text);
 // The full canonical decomposition of one character (the character itself when it
 // has none).

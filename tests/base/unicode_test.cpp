@@ -73,6 +73,10 @@ TEST(Unicode, IcuPropertiesAndCaseMapping) {
   EXPECT_FALSE(is_alphabetic(U'1'));
   EXPECT_TRUE(is_uppercase(U'Ä'));
   EXPECT_FALSE(is_uppercase(U'ä'));
+  for (char32_t c : {U'7', U'\u0663', U'\u00B2', U'\u2167', U'\u00BD'}) EXPECT_TRUE(is_numeric(c));
+  for (char32_t c : {U'a', U'.', U'\u05D0'}) EXPECT_FALSE(is_numeric(c));
+  // Final sigma at the end of a word, the plain form for a sigma on its own.
+  EXPECT_EQ(to_lower_full("\u039F\u0394\u039F\u03A3 \u03A3"), "\u03BF\u03B4\u03BF\u03C2 \u03C3");
   EXPECT_EQ(to_lower_full("ÀB\xC4\xB0"), "àbi\xCC\x87");  // İ lower-cases to i + U+0307
   EXPECT_EQ(canonical_decomposition(U'é'), (std::u32string{U'e', 0x0301}));
   EXPECT_EQ(canonical_decomposition(U'A'), std::u32string(1, U'A'));
