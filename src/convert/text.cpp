@@ -4,7 +4,11 @@
 #include <string_view>
 #include <utility>
 
+#include "base/bytes.h"
+#include "base/unicode.h"
+#include "convert/extract.h"
 #include "convert/marginalia.h"
+#include "core/document.h"
 #include "layout/bidi.h"
 
 namespace tolvex {
@@ -83,6 +87,40 @@ TextBody build_text_body(std::span<const PageLayout> pages, std::span<const doub
     }
   }
   return body;
+}
+
+std::vector<double> selected_page_heights(std::span<const std::size_t> indices,
+                                          const Document& document) {
+  std::vector<double> heights;
+  heights.reserve(indices.size());
+  for (std::size_t index : indices) {
+    if (index >= document.pages.size()) continue;
+    const Page& page = document.pages[index];
+    const bool sideways = page.rotation == 90 || page.rotation == 270;
+    heights.push_back(sideways ? page.media_box[2] - page.media_box[0]
+                               : page.media_box[3] - page.media_box[1]);
+  }
+  return heights;
+}
+
+Result<TextReport> convert_text(const Document& document, const std::string& output_path,
+                                const TextOptions& options, const ConvertContext& context) {
+  const std::vector<std::size_t> indices = selected_page_indices(document, options.pages);
+  Result<std::vector<PageLayout>> pages = extract_pages(document, indices, context);
+  if (!pages) return fail(std::move(pages.error()));
+  const std::vector<double> heights = selected_page_heights(indices, document);
+  TextBody body = build_text_body(*pages, heights, options);
+  const std::uint64_t page_count = pages->size();
+  pages->clear();
+  pages->shrink_to_fit();
+
+  if (Result<void> cancelled = check_cancelled(context); !cancelled) {
+    return fail(std::move(cancelled.error()));
+  }
+  if (auto written = write_file_atomically(output_path, as_bytes(body.text), false); !written) {
+    return fail(Error::io(output_path + ": " + os_error_description(written.error())));
+  }
+  return TextReport{code_point_count(body.text), body.removed_lines, page_count};
 }
 
 } // namespace tolvex

@@ -11,12 +11,11 @@
 
 #include "base/error.h"
 #include "convert/context.h"
+#include "core/document.h"
 #include "core/page_range.h"
 #include "layout/layout.h"
 
 namespace tolvex {
-
-struct Document;
 
 enum class LineEnding : std::uint8_t { Crlf = 0, Lf = 1, Cr = 2 };
 

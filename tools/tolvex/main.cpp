@@ -73,6 +73,12 @@ int run_save(const Arguments& args) {
                             args.pages.value_or(nullptr)));
 }
 
+// The text export takes no progress callback and no cancellation token, so this
+// is a plain call: no progress bar, and Ctrl-C ends the process as usual.
+int run_text(const Arguments& args) {
+  return status(tolvex_convert_text(args.positional[0], password_of(args), args.positional[1]));
+}
+
 int run_merge(const Arguments& args) {
   const std::vector<const char*> inputs(args.positional.begin() + 1, args.positional.end());
   return status(tolvex_merge(args.positional[0], inputs.data(), inputs.size(), password_of(args)));
@@ -94,6 +100,8 @@ constexpr Command kCommands[] = {
      2, false, run_save},
     {"merge", "merge OUT IN... [--password PW]    write every page of the inputs, in order", 2,
      true, run_merge},
+    {"text", "text IN OUT [--password PW]        convert to UTF-8 text, CR LF between lines", 2,
+     false, run_text},
 };
 
 int usage() {

@@ -1,0 +1,25 @@
+// The plain text export: every page, lines joined by CR LF, page furniture kept.
+#include "convert/text.h"
+#include "ffi/args.h"
+#include "ffi/guard.h"
+#include "ffi/open.h"
+#include "tolvex.h"
+
+extern "C" int32_t tolvex_convert_text(const char* input, const char* password,
+                                       const char* output) {
+  using namespace tolvex;
+  return guarded_status("tolvex_convert_text", [&]() -> ExportResult<std::int32_t> {
+    auto input_path = c_str_arg(input);
+    if (!input_path) return std::unexpected(std::move(input_path.error()));
+    auto output_path = c_str_arg(output);
+    if (!output_path) return std::unexpected(std::move(output_path.error()));
+    auto password_text = optional_c_str_arg(password);
+    if (!password_text) return std::unexpected(std::move(password_text.error()));
+    auto document = open_for_export(*input_path, *password_text);
+    if (!document) return std::unexpected(std::move(document.error()));
+    const TextOptions options; // every page, line breaks kept, furniture kept, CR LF
+    auto report = convert_text(*document, *output_path, options, ConvertContext{});
+    if (!report) return std::unexpected(error_to_string(report.error()));
+    return 0;
+  });
+}

@@ -1,0 +1,51 @@
+// tolvex_convert_text called as a host calls it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "library.h"
+#include "support/pdf_builder.h"
+
+namespace tolvex {
+namespace {
+
+using test::TempDir;
+
+std::string last_error() { return TOLVEX_EXPORT(tolvex_last_error)(); }
+
+std::string fixture(const char* name) { return std::string(TOLVEX_FIXTURES_DIR) + "/text/" + name; }
+
+TEST(ConvertTextExport, Failures) {
+  TempDir dir;
+  const std::string input = fixture("pages.pdf");
+  const std::string missing_input = dir.file("missing.pdf");
+  const std::string out = dir.file("out.txt");
+  const std::string no_folder = dir.file("none") + "/out.txt";
+  struct Case {
+    const char* input;
+    const char* password;
+    const char* output;
+    std::string error;
+  } cases[] = {
+      {nullptr, nullptr, out.c_str(), "null string argument"},
+      {input.c_str(), nullptr, nullptr, "null string argument"},
+      // Input, then output, then password.
+      {"in\xFF", "\xFF", nullptr, "invalid utf-8 sequence of 1 bytes from index 2"},
+      {input.c_str(), "\xFF", "out\xC3", "incomplete utf-8 byte sequence from index 3"},
+      {input.c_str(), "\xFF", out.c_str(), "invalid utf-8 sequence of 1 bytes from index 0"},
+      {missing_input.c_str(), nullptr, out.c_str(),
+       "io error: PDF file not found: " + missing_input},
+      {input.c_str(), nullptr, no_folder.c_str(),
+       "io error: " + no_folder + ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TOLVEX_EXPORT(tolvex_convert_text)(c.input, c.password, c.output), -2) << c.error;
+    EXPECT_EQ(last_error(), c.error);
+  }
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
+}
+
+} // namespace
+} // namespace tolvex
