@@ -23,6 +23,7 @@
 namespace tolvex {
 
 class Decryptor;
+class FontRecordCache;
 
 enum class XrefKind : std::uint8_t { Free = 0, InUse = 1, Compressed = 2 };
 
@@ -80,6 +81,11 @@ struct PdfFile {
   mutable std::unordered_set<std::uint32_t> loading;
   mutable std::unordered_set<std::uint32_t> object_streams_loading;
   mutable int load_depth = 0;
+
+  // The font records built from this file's font objects (font/font_cache.h),
+  // shared by every page, form and annotation appearance that shows text with
+  // the same font object. Made on first use; the font module owns the type.
+  mutable std::shared_ptr<FontRecordCache> font_records;
 
   PdfFile() = default;
   PdfFile(PdfFile&&) = default;
