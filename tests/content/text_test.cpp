@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "content/interpreter.h"
+#include "core/document.h"
+#include "core/file.h"
+#include "font/font_cache.h"
+#include "font/program.h"
+#include "support/pdf_builder.h"
+
+namespace tolvex {
+namespace {
+
+Bytes fixture(const std::string& relative) {
+  auto data = read_whole_file(std::string(TOLVEX_FIXTURES_DIR) + "/" + relative);
+  EXPECT_TRUE(data.has_value()) << relative;
+  return data ? std::move(*data) : Bytes{};
+}
+
+// Widths 32..66 of the test font: space 250, A 600, B 700, others 0.
+std::string test_widths() {
+  std::string widths = "[250";
+  for (int code = 33; code < 65; ++code)
+    widths += " 0";
+  return widths + " 600 700]";
+}
+
+// A file whose page resources hold
+//   F1  a simple font: space 250, A 600, B 700
+//   F2  a composite Identity-H font whose code 0020 is a space 250 wide, DW 600
+//   F3  a composite font drawn as outlines (a CFF program, no ToUnicode)
+//   G1  ExtGState with ca 1.5 and CA -1; G2 with ca 0.5
+// F1 and F4 name the same font object.
+class TextShowing : public ::testing::Test {
+protected:
+  void SetUp() override {
+    test::PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
+                  "/Font << /F1 10 0 R /F2 11 0 R /F3 14 0 R /F4 10 0 R >> "
+                  "/ExtGState << /G1 << /ca 1.5 /CA -1 >> /G2 20 0 R >> >> >>");
+    pdf.object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 32 /Widths " +
+                       test_widths() + " >>");
+    pdf.object(11, "<< /Type /Font /Subtype /Type0 /BaseFont /Comp /Encoding /Identity-H "
+                   "/ToUnicode 12 0 R /DescendantFonts [13 0 R] >>");
+    pdf.stream(12, "", "2 beginbfchar <0020> <0020> <0041> <0041> endbfchar");
+    pdf.object(13, "<< /Subtype /CIDFontType2 /DW 600 /W [32 [250]] >>");
+    pdf.object(14, "<< /Type /Font /Subtype /Type0 /BaseFont /Outline /Encoding /Identity-H "
+                   "/DescendantFonts [<< /Subtype /CIDFontType0 /FontDescriptor "
+                   "<< /FontFile3 15 0 R >> >>] >>");
+    pdf.stream(15, "/Subtype /CIDFontType0C", fixture("cff/noto-sans-cjk-jp-subset.cff"));
+    pdf.object(20, "<< /ca 0.5 >>");
+    pdf.finish("/Root 1 0 R");
+    auto opened = PdfFile::from_bytes("text.pdf", pdf.bytes());
+    ASSERT_TRUE(opened.has_value());
+    file_ = std::make_unique<PdfFile>(std::move(*opened));
+    const std::vector<Page> pages = collect_pages(*file_);
+    ASSERT_EQ(pages.size(), 1u);
+    resources_ = pages[0].resources;
+  }
+
+  ContentInterpreter run(std::string_view content) {
+    ContentInterpreter in(file_.get(), resources_);
+    run_content(in, as_bytes(content), 0);
+    return in;
+  }
+
+  std::unique_ptr<PdfFile> file_;
+  Dictionary resources_;
+};
+
+TEST_F(TextShowing, RunAdvancesByTheGlyphWidths) {
+  ContentInterpreter in = run("BT /F1 10 Tf (AA) Tj ET");
+  ASSERT_EQ(in.runs.size(), 1u);
+  const TextRun& run = in.runs[0];
+  EXPECT_EQ(run.text, "AA");
+  EXPECT_EQ(run.font_name, "Test");
+  EXPECT_EQ(run.x, 0);
+  EXPECT_EQ(run.y, 0);
+  EXPECT_DOUBLE_EQ(run.width, 12);
+  EXPECT_DOUBLE_EQ(run.size, 10);
+  EXPECT_EQ(run.angle, 0);
+  EXPECT_EQ(run.horizontal_scale, 1);
+  EXPECT_FALSE(run.bold || run.italic || run.underline || run.explicit_spacing);
+  EXPECT_DOUBLE_EQ(in.text_matrix.e, 12);
+}
+
+TEST_F(TextShowing, SpacingAndScaleEnterEveryAdvance) {
+  ContentInterpreter in = run("BT /F1 10 Tf 1 Tc 50 Tz (AA) Tj ET");
+  ASSERT_EQ(in.runs.size(), 1u);
+  EXPECT_DOUBLE_EQ(in.runs[0].width, 7); // (6 + 1) x 0.5 twice
+  EXPECT_DOUBLE_EQ(in.runs[0].char_spacing, 0.5);
+  EXPECT_DOUBLE_EQ(in.runs[0].horizontal_scale, 0.5);
+  EXPECT_DOUBLE_EQ(in.text_matrix.e, 7);
+}
+
+TEST_F(TextShowing, WordSpacingOnlyForTheOneByteSpace) {
+  ContentInterpreter simple = run("BT /F1 10 Tf 2 Tw (A A) Tj ET");
+  ASSERT_EQ(simple.runs.size(), 1u);
+  EXPECT_DOUBLE_EQ(simple.runs[0].width, 6 + (2.5 + 2) + 6);
+
+  // The two-byte code 0020 of a composite font takes no word spacing.
+  ContentInterpreter composite = run("BT /F2 10 Tf 2 Tw <004100200041> Tj ET");
+  ASSERT_EQ(composite.runs.size(), 1u);
+  EXPECT_EQ(composite.runs[0].text, "A A");
+  EXPECT_DOUBLE_EQ(composite.runs[0].width, 6 + 2.5 + 6);
+
+  // The quote operator sets both spacings first.
+  ContentInterpreter quoted = run("BT /F1 10 Tf 20 TL 2 1 (A A) \" ET");
+  ASSERT_EQ(quoted.runs.size(), 1u);
+  EXPECT_DOUBLE_EQ(quoted.runs[0].width, 7 + (2.5 + 1 + 2) + 7);
+  EXPECT_DOUBLE_EQ(quoted.runs[0].y, -20);
+}
+
+TEST_F(TextShowing, ArrayNumbersMoveBetweenRuns) {
+  ContentInterpreter in = run("BT /F1 10 Tf [(A) -500 (B) /x 250] TJ ET");
+  ASSERT_EQ(in.runs.size(), 2u);
+  EXPECT_EQ(in.runs[0].text, "A");
+  EXPECT_EQ(in.runs[1].text, "B");
+  EXPECT_DOUBLE_EQ(in.runs[1].x - in.runs[0].x, 6 + 5);
+  EXPECT_DOUBLE_EQ(in.text_matrix.e, 11 + 7 - 2.5);
+}
+
+TEST_F(TextShowing, RotatedAndScaledMatrices) {
+  struct Case {
+    std::string_view setup;
+    double angle;
+    double size;
+    double x, y;
+    double width;
+  } cases[] = {
+      {"0 1 -1 0 100 200 Tm", 90, 10, 100, 200, 12},
+      {"-1 0 0 -1 100 200 Tm", 180, 10, 100, 200, 12},
+      {"2 0 0 3 0 0 Tm", 0, 30, 0, 0, 24},
+      {"1 0 0 1 5 7 Tm 5 Ts", 0, 10, 5, 12, 12}, // the rise lifts the origin
+  };
+  for (const Case& c : cases) {
+    ContentInterpreter in = run("BT /F1 10 Tf " + std::string(c.setup) + " (AA) Tj ET");
+    ASSERT_EQ(in.runs.size(), 1u) << c.setup;
+    const TextRun& run = in.runs[0];
+    EXPECT_NEAR(run.angle, c.angle, 1e-12) << c.setup;
+    EXPECT_NEAR(run.size, c.size, 1e-12) << c.setup;
+    EXPECT_NEAR(run.x, c.x, 1e-12) << c.setup;
+    EXPECT_NEAR(run.y, c.y, 1e-12) << c.setup;
+    EXPECT_NEAR(run.width, c.width, 1e-12) << c.setup;
+  }
+
+  // An angle within 0.01 of a whole degree is reported as that degree.
+  auto angle_of = [this](double degrees) {
+    const double r = degrees / 57.29577951308232;
+    const std::string tm = std::to_string(std::cos(r)) + " " + std::to_string(std::sin(r)) + " " +
+                           std::to_string(-std::sin(r)) + " " + std::to_string(std::cos(r));
+    ContentInterpreter in = run("BT /F1 10 Tf " + tm + " 0 0 Tm (A) Tj ET");
+    return in.runs.at(0).angle;
+  };
+  EXPECT_EQ(angle_of(89.995), 90);
+  EXPECT_NEAR(angle_of(89.98), 89.98, 1e-4);
+  EXPECT_EQ(angle_of(-45.004), -45);
+
+  // The current transformation enters the device values too.
+  ContentInterpreter cm = run("2 0 0 2 10 10 cm BT /F1 10 Tf 1 Tc (A) Tj ET");
+  ASSERT_EQ(cm.runs.size(), 1u);
+  EXPECT_DOUBLE_EQ(cm.runs[0].size, 20);
+  EXPECT_DOUBLE_EQ(cm.runs[0].char_spacing, 2);
+  EXPECT_DOUBLE_EQ(cm.runs[0].width, 14);
+  EXPECT_DOUBLE_EQ(cm.runs[0].x, 10);
+}
+
+TEST_F(TextShowing, ClipBoxDropsGlyphsByTheirAdvanceMidpoint) {
+  // A glyph advances 6, so its midpoint lies 3 to the right of its origin.
+  ContentInterpreter edge = run("0 0 100 100 re W n BT /F1 10 Tf 97.4 50 Td (A) Tj "
+                                "1 0 0 1 97.6 50 Tm (A) Tj ET");
+  ASSERT_EQ(edge.runs.size(), 1u);
+  EXPECT_DOUBLE_EQ(edge.runs[0].x, 97.4);
+
+  ContentInterpreter partial = run("0 0 100 100 re W n BT /F1 10 Tf -6 50 Td (ABA) Tj ET");
+  ASSERT_EQ(partial.runs.size(), 1u);
+  EXPECT_EQ(partial.runs[0].text, "BA"); // the first A's midpoint lies at -3
+  EXPECT_DOUBLE_EQ(partial.runs[0].x, 0);
+  EXPECT_DOUBLE_EQ(partial.runs[0].width, 13);
+  EXPECT_DOUBLE_EQ(partial.text_matrix.e, -6 + 19);
+
+  ContentInterpreter outside = run("0 0 100 100 re W n BT /F1 10 Tf 200 50 Td (AB) Tj ET");
+  EXPECT_TRUE(outside.runs.empty());
+  EXPECT_DOUBLE_EQ(outside.text_matrix.e, 213);
+}
+
+TEST_F(TextShowing, InvisibleTextMovesButRecordsNothing) {
+  for (std::string_view mode : {"3", "7"}) {
+    ContentInterpreter in = run("BT /F1 10 Tf " + std::string(mode) +
+                                " Tr (AB) Tj /F3 10 Tf "
+                                "<0021> Tj ET");
+    EXPECT_TRUE(in.runs.empty()) << mode;
+    EXPECT_TRUE(in.paths.empty()) << mode;
+    EXPECT_GT(in.text_matrix.e, 13) << mode;
+  }
+}
+
+TEST_F(TextShowing, FillAndStrokeWithAHeavyLineIsBold) {
+  struct Case {
+    std::string_view setup;
+    bool bold;
+  } cases[] = {
+      {"2 Tr 1 w", true},  {"2 Tr 0.1 w", false}, {"6 Tr 0.12 w", true},
+      {"1 Tr 5 w", false}, {"0 Tr 5 w", false},   {"2 Tr 0.1 w 0 2 -2 0 0 0 cm", false},
+  };
+  for (const Case& c : cases) {
+    ContentInterpreter in = run(std::string(c.setup) + " BT /F1 12 Tf (A) Tj ET");
+    ASSERT_EQ(in.runs.size(), 1u) << c.setup;
+    EXPECT_EQ(in.runs[0].bold, c.bold) << c.setup;
+  }
+  // The line width is compared with the device size, which the text matrix scales.
+  ContentInterpreter small = run("2 Tr 0.1 w BT /F1 12 Tf 0.5 0 0 0.5 0 0 Tm (A) Tj ET");
+  ASSERT_EQ(small.runs.size(), 1u);
+  EXPECT_TRUE(small.runs[0].bold);
+}
+
+TEST_F(TextShowing, RunColourIsNotBlendedButOutlinesAre) {
+  ContentInterpreter in = run("/G2 gs 0 g BT /F1 10 Tf (A) Tj /F3 10 Tf <0021> Tj ET");
+  ASSERT_EQ(in.runs.size(), 1u);
+  EXPECT_EQ(in.runs[0].color, (Rgb{0, 0, 0}));
+  ASSERT_EQ(in.paths.size(), 1u);
+  EXPECT_EQ(in.paths[0].fill_color, (Rgb{128, 128, 128}));
+}
+
+TEST_F(TextShowing, OutlineFontsPaintOneFilledPathPerString) {
+  ContentInterpreter in = run("0 0 1 rg 1 0 0 1 10 0 cm BT /F3 20 Tf 1 Tr 5 w <00210022> Tj "
+                              "<0021> Tj ET 0 0 m 1 1 l S");
+  EXPECT_TRUE(in.runs.empty());
+  ASSERT_EQ(in.paths.size(), 3u);
+  const PaintedPath& path = in.paths[0];
+  EXPECT_TRUE(path.fill);
+  EXPECT_FALSE(path.stroke || path.even_odd || path.dashed);
+  EXPECT_EQ(path.line_width, 1.0);
+  EXPECT_EQ(path.fill_color, (Rgb{0, 0, 255}));
+  EXPECT_EQ(path.stroke_color, (Rgb{0, 0, 0}));
+  EXPECT_EQ(path.seq, 1u);
+  EXPECT_EQ(in.paths[1].seq, 2u);
+  EXPECT_EQ(in.paths[2].seq, 3u);
+
+  // The outline is the glyph's, scaled by the font size and moved by the ctm.
+  const std::shared_ptr<const Font> font = load_font(in, "F3");
+  ASSERT_TRUE(font && font->outline_glyphs);
+  std::vector<Subpath> glyph;
+  ASSERT_TRUE(font->glyph_outline(0x21, glyph));
+  const PathSegment& g = glyph.at(0).segments.at(0);
+  const PathSegment& d = in.paths[0].subpaths.at(0).segments.at(0);
+  EXPECT_DOUBLE_EQ(d.x, 10 + g.x * 0.001 * 20);
+  EXPECT_DOUBLE_EQ(d.y, g.y * 0.001 * 20);
+  EXPECT_EQ(in.paths[1].subpaths.size(), glyph.size());
+  // Two glyphs of the default width 1000 moved the second string 40 on.
+  EXPECT_DOUBLE_EQ(in.paths[1].subpaths.at(0).segments.at(0).x, 50 + g.x * 0.001 * 20);
+}
+
+TEST_F(TextShowing, ExtGStateClampsOpacities) {
+  ContentInterpreter in = run("/G1 gs");
+  EXPECT_EQ(in.state.fill_alpha, 1);
+  EXPECT_EQ(in.state.stroke_alpha, 0);
+  ContentInterpreter other = run("/G2 gs /Missing gs");
+  EXPECT_EQ(other.state.fill_alpha, 0.5);
+  EXPECT_EQ(other.state.stroke_alpha, 1);
+}
+
+TEST_F(TextShowing, MissingFontShowsNothingAndIsRemembered) {
+  ContentInterpreter in = run("BT /F9 12 Tf (x) Tj [(x) 100] TJ ET");
+  EXPECT_TRUE(in.runs.empty());
+  EXPECT_EQ(in.text_matrix, Matrix::identity());
+  EXPECT_EQ(in.state.font_size, 12);
+  ASSERT_TRUE(in.font_cache.contains("F9"));
+  EXPECT_EQ(in.font_cache.at("F9"), nullptr);
+
+  // The quote operators still move to the next line.
+  ContentInterpreter quote = run("BT /F9 12 Tf 14 TL (x) ' ET");
+  EXPECT_EQ(quote.text_matrix.f, -14);
+  EXPECT_TRUE(quote.runs.empty());
+
+  // Without a font, text before Tf shows nothing either.
+  EXPECT_TRUE(run("BT (AB) Tj ET").runs.empty());
+}
+
+TEST_F(TextShowing, FontObjectsAreBuiltOncePerFile) {
+  ContentInterpreter first = run("BT /F1 10 Tf (A) Tj /F4 10 Tf (B) Tj ET");
+  ContentInterpreter second = run("BT /F1 10 Tf (A) Tj ET");
+  const auto f1 = first.font_cache.at("F1");
+  const auto f4 = first.font_cache.at("F4");
+  ASSERT_TRUE(f1 && f4);
+  // Another content scope on the same file gets the very same record.
+  EXPECT_EQ(second.font_cache.at("F1"), f1);
+  // The same object under another name is a record of its own name.
+  EXPECT_NE(f4, f1);
+  EXPECT_EQ(f4->resource_name, "F4");
+  EXPECT_EQ(f1->resource_name, "F1");
+  EXPECT_EQ(f4->base_font, "Test");
+  EXPECT_EQ(font_records(*file_).object_count(), 1u);
+
+  // An outline font's program is shared between the records too.
+  ContentInterpreter a = run("BT /F3 10 Tf ET");
+  ContentInterpreter b = run("BT /F3 10 Tf ET");
+  EXPECT_EQ(a.font_cache.at("F3")->cff, b.font_cache.at("F3")->cff);
+}
+
+} // namespace
+} // namespace tolvex
