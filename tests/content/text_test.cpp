@@ -305,3 +305,53 @@ TEST_F(TextShowing, FontObjectsAreBuiltOncePerFile) {
 
 } // namespace
 } // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+// 500 pages, each with resources of its own that name one embedded TrueType
+// font object: the font is built once and every page shares its program bytes.
+TEST(TextFonts, PagesShareOneEmbeddedProgram) {
+  constexpr int kPages = 500;
+  test::PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int i = 0; i < kPages; ++i)
+    kids += std::to_string(100 + i) + " 0 R ";
+  pdf.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+  pdf.object(10, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 65 "
+                 "/Widths [684] /FontDescriptor 11 0 R >>");
+  pdf.object(11, "<< /Type /FontDescriptor /FontName /DejaVuSans /FontFile2 12 0 R >>");
+  // A small sfnt program made large by padding after its tables.
+  Bytes program = fixture("sfnt/dejavu_sans.ttf");
+  program.resize(program.size() + (std::size_t{8} << 20));
+  pdf.stream(12, "", program, {.flate = true});
+  pdf.stream(13, "", "BT /F1 12 Tf (A) Tj ET");
+  for (int i = 0; i < kPages; ++i) {
+    pdf.object(static_cast<std::uint32_t>(100 + i),
+               "<< /Type /Page /Parent 2 0 R /Contents 13 0 R /Resources << /Font << /F1 10 0 R "
+               ">> >> >>");
+  }
+  pdf.finish("/Root 1 0 R");
+  auto file = PdfFile::from_bytes("pages.pdf", pdf.bytes());
+  ASSERT_TRUE(file.has_value());
+  const std::vector<Page> pages = collect_pages(*file);
+  ASSERT_EQ(pages.size(), static_cast<std::size_t>(kPages));
+
+  std::vector<EmbeddedFont> kept; // as the page results keep them
+  for (const Page& page : pages) {
+    ContentInterpreter in(&*file, page.resources);
+    run_content(in, page_content(page, *file), 0);
+    ASSERT_EQ(in.runs.size(), 1u);
+    const std::shared_ptr<const Font>& font = in.font_cache.at("F1");
+    ASSERT_TRUE(font && font->embedded);
+    kept.push_back(*font->embedded);
+  }
+  EXPECT_EQ(font_records(*file).object_count(), 1u);
+  EXPECT_EQ(kept.front().program.get(), program);
+  for (const EmbeddedFont& font : kept)
+    EXPECT_TRUE(font.program.shares_with(kept.front().program));
+}
+
+} // namespace
+} // namespace tolvex
