@@ -15,6 +15,10 @@ namespace tolvex {
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
+// The most text one run collects. Real runs hold a line at most; the cap keeps
+// ToUnicode entries mapping codes to long texts from multiplying a string's size
+// without bound. Glyph texts that would pass it are left out.
+constexpr std::size_t kMaxRunTextBytes = std::size_t{1} << 24;
 
 // The length of the image of the text space x axis (M.a, M.c) and of the y axis
 // (M.b, M.d): the columns of the linear part, as the run sizes pair them.
@@ -118,9 +122,8 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
   const bool invisible = gs.render_mode == 3 || gs.render_mode == 7;
   const double outline_scale = font.cff ? font.cff->font_matrix_scale : 0.001;
 
-  const std::vector<Glyph> glyphs = font.decode_glyphs(bytes);
   std::string text;
-  if (!outlines) text.reserve(bytes.size());
+  if (!outlines && !invisible) text.reserve(bytes.size());
   double width = 0;
   bool any_visible = false;
   double origin_x = 0, origin_y = 0;
@@ -131,7 +134,8 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
   std::uint64_t outline_units = 4; // as record_painted_path counts them
   bool outline_over_budget = false;
 
-  for (const Glyph& glyph : glyphs) {
+  // Glyphs are taken one at a time, so a long string never holds them all.
+  font.for_each_glyph(bytes, [&](const Glyph& glyph) {
     const Matrix m = in.text_matrix.then(gs.ctm);
     const double w = font.takes_word_spacing(glyph.code) ? gs.word_spacing : 0;
     const double advance =
@@ -160,14 +164,14 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
             }
           }
         }
-      } else {
+      } else if (!invisible && glyph.text.size() <= kMaxRunTextBytes - text.size()) {
         text += glyph.text;
       }
       width += advance * column_x_norm(m);
     }
     in.text_matrix.e += advance * in.text_matrix.a;
     in.text_matrix.f += advance * in.text_matrix.b;
-  }
+  });
 
   if (invisible) return;
   if (outlines) {

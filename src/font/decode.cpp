@@ -61,9 +61,7 @@ std::uint32_t two_byte_code(ByteView bytes, std::size_t i) {
 // Big-endian UTF-16 units, a trailing odd byte ignored. A high surrogate followed
 // by a low one is one character, one glyph whose code is the four bytes of the
 // pair; a surrogate that is not part of a pair gives empty text.
-std::vector<Glyph> utf16_glyphs(const Font& font, ByteView bytes) {
-  std::vector<Glyph> glyphs;
-  glyphs.reserve(bytes.size() / 2);
+template <class Visit> void visit_utf16(const Font& font, ByteView bytes, Visit& visit) {
   const std::size_t end = bytes.size() & ~std::size_t{1};
   for (std::size_t i = 0; i < end; i += 2) {
     const std::uint32_t unit = two_byte_code(bytes, i);
@@ -79,24 +77,31 @@ std::vector<Glyph> utf16_glyphs(const Font& font, ByteView bytes) {
       glyph.text = utf8_of(unit);
     }
     glyph.width = font.width_for_code(glyph.code);
-    glyphs.push_back(std::move(glyph));
+    visit(glyph);
   }
-  return glyphs;
 }
 
 // Two-byte big-endian codes, a trailing odd byte ignored; outline fonts carry no
 // text.
-std::vector<Glyph> two_byte_glyphs(const Font& font, ByteView bytes, bool with_text) {
-  std::vector<Glyph> glyphs;
-  glyphs.reserve(bytes.size() / 2);
+template <class Visit>
+void visit_two_byte(const Font& font, ByteView bytes, bool with_text, Visit& visit) {
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
     Glyph glyph;
     glyph.code = two_byte_code(bytes, i);
     if (with_text) glyph.text = font.unicode_for_code(glyph.code);
     glyph.width = font.width_for_code(glyph.code);
-    glyphs.push_back(std::move(glyph));
+    visit(glyph);
   }
-  return glyphs;
+}
+
+template <class Visit> void visit_bytes(const Font& font, ByteView bytes, Visit& visit) {
+  for (std::uint8_t byte : bytes) {
+    Glyph glyph;
+    glyph.code = byte;
+    glyph.text = font.unicode_for_code(byte);
+    glyph.width = font.width_for_code(byte);
+    visit(glyph);
+  }
 }
 
 } // namespace
@@ -120,34 +125,39 @@ std::vector<Glyph> glyphs_from_decoded_text(std::u32string_view text) {
 std::vector<Glyph> glyphs_from_bytes(const Font& font, ByteView bytes) {
   std::vector<Glyph> glyphs;
   glyphs.reserve(bytes.size());
-  for (std::uint8_t byte : bytes) {
-    Glyph glyph;
-    glyph.code = byte;
-    glyph.text = font.unicode_for_code(byte);
-    glyph.width = font.width_for_code(byte);
-    glyphs.push_back(std::move(glyph));
-  }
+  auto keep = [&glyphs](Glyph& glyph) { glyphs.push_back(std::move(glyph)); };
+  visit_bytes(font, bytes, keep);
   return glyphs;
+}
+
+void Font::for_each_glyph(ByteView bytes, const std::function<void(Glyph&)>& visit) const {
+  if (bytes.empty()) return;
+  const bool symbol = to_lower_full(base_font).find("symbol") != std::string::npos;
+  auto each = [&](Glyph& glyph) {
+    if (symbol) remap_symbol_text(glyph);
+    visit(glyph);
+  };
+  if (composite && outline_glyphs) {
+    visit_two_byte(*this, bytes, false, each);
+  } else if (composite && utf16_codes) {
+    visit_utf16(*this, bytes, each);
+  } else if (composite && legacy_encoding) {
+    // A malformed sequence adds no character; everything decoded around it stays.
+    for (char32_t c : decode_legacy_cjk(*legacy_encoding, bytes).chars) {
+      Glyph glyph = glyph_for_char(c);
+      each(glyph);
+    }
+  } else if (composite) {
+    visit_two_byte(*this, bytes, true, each);
+  } else {
+    visit_bytes(*this, bytes, each);
+  }
 }
 
 std::vector<Glyph> Font::decode_glyphs(ByteView bytes) const {
   std::vector<Glyph> glyphs;
-  if (composite && outline_glyphs) {
-    glyphs = two_byte_glyphs(*this, bytes, false);
-  } else if (composite && utf16_codes) {
-    glyphs = utf16_glyphs(*this, bytes);
-  } else if (composite && legacy_encoding) {
-    // A malformed sequence adds no character; everything decoded around it stays.
-    glyphs = glyphs_from_decoded_text(decode_legacy_cjk(*legacy_encoding, bytes).chars);
-  } else if (composite) {
-    glyphs = two_byte_glyphs(*this, bytes, true);
-  } else {
-    glyphs = glyphs_from_bytes(*this, bytes);
-  }
-  if (!glyphs.empty() && to_lower_full(base_font).find("symbol") != std::string::npos) {
-    for (Glyph& glyph : glyphs)
-      remap_symbol_text(glyph);
-  }
+  glyphs.reserve(composite ? bytes.size() / 2 : bytes.size());
+  for_each_glyph(bytes, [&glyphs](Glyph& glyph) { glyphs.push_back(std::move(glyph)); });
   return glyphs;
 }
 

@@ -141,48 +141,49 @@ std::optional<std::uint32_t> type1_code(std::string_view token) {
   return value;
 }
 
-// The "dup <code> /<name> put" lines of a Type 1 program's cleartext. Nothing
-// when no line gave a slot text.
-std::optional<EncodingTable> scan_type1_encoding(std::string_view text) {
-  std::vector<std::string_view> tokens;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    while (pos < text.size() && is_type1_space(text[pos]))
-      ++pos;
-    const std::size_t start = pos;
-    while (pos < text.size() && !is_type1_space(text[pos]))
-      ++pos;
-    if (pos > start) tokens.push_back(text.substr(start, pos - start));
+// Tokens of a Type 1 program's cleartext: runs of bytes between ASCII white
+// space, read one at a time.
+class Type1Tokens {
+public:
+  explicit Type1Tokens(std::string_view text) : text_(text) {}
+
+  std::optional<std::string_view> next() {
+    while (pos_ < text_.size() && is_type1_space(text_[pos_]))
+      ++pos_;
+    if (pos_ >= text_.size()) return std::nullopt;
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && !is_type1_space(text_[pos_]))
+      ++pos_;
+    return text_.substr(start, pos_ - start);
   }
 
+private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// The "dup <code> /<name> put" lines of a Type 1 program's cleartext. Nothing
+// when no line gave a slot text. A token that breaks a line is consumed, and the
+// walk goes on after it.
+std::optional<EncodingTable> scan_type1_encoding(std::string_view text) {
+  Type1Tokens tokens(text);
   EncodingTable table;
   bool found = false;
-  std::size_t i = 0;
-  while (i < tokens.size()) {
-    if (tokens[i] != "dup") {
-      ++i;
-      continue;
-    }
-    // Each check consumes the token it looks at, so a failed line goes on after it.
-    if (++i >= tokens.size()) break;
-    const std::optional<std::uint32_t> code = type1_code(tokens[i]);
-    if (!code) {
-      ++i;
-      continue;
-    }
-    if (++i >= tokens.size()) break;
-    const std::string_view name = tokens[i];
-    if (name.front() != '/') {
-      ++i;
-      continue;
-    }
-    if (++i >= tokens.size()) break;
-    if (tokens[i] != "put" || *code >= 256) {
-      ++i;
-      continue;
-    }
-    ++i;
-    const std::string_view glyph = name.substr(1);
+  while (std::optional<std::string_view> token = tokens.next()) {
+    if (*token != "dup") continue;
+    const std::optional<std::string_view> number = tokens.next();
+    if (!number) break;
+    const std::optional<std::uint32_t> code = type1_code(*number);
+    if (!code) continue;
+    const std::optional<std::string_view> name = tokens.next();
+    if (!name) break;
+    if (name->front() != '/') continue;
+    const std::optional<std::string_view> put = tokens.next();
+    if (!put) break;
+    if (*put != "put" || *code >= 256) continue;
+    // Bytes that are not UTF-8 stand for U+FFFD; white space never belongs to
+    // such a sequence, so the tokens are the same either way.
+    const std::string glyph = decode_utf8_lossy(as_bytes(name->substr(1)));
     if (glyph == ".notdef") continue;
     if (std::optional<std::string> value = glyph_name_to_unicode(glyph)) {
       table.slots[*code] = std::move(*value);
@@ -205,7 +206,7 @@ std::optional<EncodingTable> type1_builtin_encoding(const Lookup& look,
   if (!data) return std::nullopt;
   const std::size_t cleartext =
       std::min(data->size(), static_cast<std::size_t>(static_cast<std::uint32_t>(length1)));
-  return scan_type1_encoding(decode_utf8_lossy(ByteView(*data).first(cleartext)));
+  return scan_type1_encoding(as_chars(ByteView(*data).first(cleartext)));
 }
 
 // The code table of a simple font.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,9 @@ struct Font {
 
   // The glyphs of a shown string, in string order.
   std::vector<Glyph> decode_glyphs(ByteView bytes) const;
+  // The same glyphs handed one at a time to `visit`, which may move from them, so
+  // that a long string never holds all its glyphs at once.
+  void for_each_glyph(ByteView bytes, const std::function<void(Glyph&)>& visit) const;
   // The Unicode text of a code (possibly empty).
   std::string unicode_for_code(std::uint32_t code) const;
   // The width of a code in thousandths of text space.

@@ -32,6 +32,7 @@ std::string test_widths() {
 //   F1  a simple font: space 250, A 600, B 700
 //   F2  a composite Identity-H font whose code 0020 is a space 250 wide, DW 600
 //   F3  a composite font drawn as outlines (a CFF program, no ToUnicode)
+//   F5  a simple font whose code 01 maps to 32 KiB of text
 //   G1  ExtGState with ca 1.5 and CA -1; G2 with ca 0.5
 // F1 and F4 name the same font object.
 class TextShowing : public ::testing::Test {
@@ -41,7 +42,7 @@ protected:
     pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
-                  "/Font << /F1 10 0 R /F2 11 0 R /F3 14 0 R /F4 10 0 R >> "
+                  "/Font << /F1 10 0 R /F2 11 0 R /F3 14 0 R /F4 10 0 R /F5 16 0 R >> "
                   "/ExtGState << /G1 << /ca 1.5 /CA -1 >> /G2 20 0 R >> >> >>");
     pdf.object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 32 /Widths " +
                        test_widths() + " >>");
@@ -53,6 +54,12 @@ protected:
                    "/DescendantFonts [<< /Subtype /CIDFontType0 /FontDescriptor "
                    "<< /FontFile3 15 0 R >> >>] >>");
     pdf.stream(15, "/Subtype /CIDFontType0C", fixture("cff/noto-sans-cjk-jp-subset.cff"));
+    // Code 01 of F5 stands for 32 KiB of text.
+    pdf.object(16, "<< /Type /Font /Subtype /Type1 /BaseFont /Long /ToUnicode 17 0 R >>");
+    std::string target;
+    for (int i = 0; i < 16384; ++i)
+      target += "0041";
+    pdf.stream(17, "", "1 beginbfchar <01> <" + target + "> endbfchar", {.flate = true});
     pdf.object(20, "<< /ca 0.5 >>");
     pdf.finish("/Root 1 0 R");
     auto opened = PdfFile::from_bytes("text.pdf", pdf.bytes());
@@ -280,6 +287,17 @@ TEST_F(TextShowing, MissingFontShowsNothingAndIsRemembered) {
 
   // Without a font, text before Tf shows nothing either.
   EXPECT_TRUE(run("BT (AB) Tj ET").runs.empty());
+}
+
+TEST_F(TextShowing, RunTextIsCappedButEveryGlyphAdvances) {
+  // 2048 codes of 32 KiB each would make 64 MiB of text.
+  std::string content = "BT /F5 1 Tf <";
+  for (int i = 0; i < 2048; ++i)
+    content += "01";
+  ContentInterpreter in = run(content + "> Tj ET");
+  ASSERT_EQ(in.runs.size(), 1u);
+  EXPECT_EQ(in.runs[0].text.size(), std::size_t{16} << 20);
+  EXPECT_DOUBLE_EQ(in.text_matrix.e, 2048 * 0.5); // missing width 500 each
 }
 
 TEST_F(TextShowing, FontObjectsAreBuiltOncePerFile) {
