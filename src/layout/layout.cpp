@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "base/numeric.h"
@@ -58,9 +59,61 @@ bool turns_upright(std::int32_t rotation) {
   return rotation == 90 || rotation == 180 || rotation == 270;
 }
 
-} // namespace
+// The lines' text extents as path_traces_text compares them, prepared once per
+// page: for each line its box and the start and end of each run with text at
+// least 1 point wide, ordered by start.
+class TextExtents {
+public:
+  explicit TextExtents(std::span<const TextLine> lines) {
+    lines_.reserve(lines.size());
+    for (const TextLine& line : lines) {
+      Line prepared{line.y0, line.y1, {}};
+      for (const TextRun& run : line.runs) {
+        if (run.width >= 1 && !is_blank(run.text)) {
+          prepared.runs.push_back({run.x, run.x + run.width});
+        }
+      }
+      std::stable_sort(prepared.runs.begin(), prepared.runs.end(),
+                       by_total_order([](const Extent& e) { return e.start; }));
+      lines_.push_back(std::move(prepared));
+    }
+  }
 
-bool path_traces_text(const PaintedPath& path, std::span<const TextLine> lines) {
+  // Some line overlapping the box (widened by 3 points up and down) has a run
+  // starting within 2.5 of its left edge such that the same or a later run ends
+  // within 2.5 of its right edge.
+  bool traced_by(const Box& box) const {
+    constexpr double kMargin = 3;
+    constexpr double kEdge = 2.5;
+    for (const Line& line : lines_) {
+      if (line.y0 - kMargin > box.y1 || box.y0 > line.y1 + kMargin) continue;
+      bool end_matches_from_here = false;
+      for (std::size_t i = line.runs.size(); i-- > 0;) {
+        const Extent& run = line.runs[i];
+        if (std::fabs(box.x1 - run.end) <= kEdge) end_matches_from_here = true;
+        if (end_matches_from_here && std::fabs(box.x0 - run.start) <= kEdge) return true;
+      }
+    }
+    return false;
+  }
+
+private:
+  struct Extent {
+    double start;
+    double end;
+  };
+  struct Line {
+    double y0;
+    double y1;
+    std::vector<Extent> runs;
+  };
+
+  std::vector<Line> lines_;
+};
+
+// The box of a path that could trace text: one with a cubic segment, at least 4
+// by 4 points.
+std::optional<Box> curved_outline_box(const PaintedPath& path) {
   Box box;
   bool any_segment = false;
   bool any_curve = false;
@@ -75,31 +128,17 @@ bool path_traces_text(const PaintedPath& path, std::span<const TextLine> lines) 
       }
     }
   }
-  if (!any_segment) return false;
-  if (box.x1 - box.x0 < 4 || box.y1 - box.y0 < 4) return false;
-  if (!any_curve || lines.empty()) return false;
+  if (!any_segment || !any_curve) return std::nullopt;
+  if (box.x1 - box.x0 < 4 || box.y1 - box.y0 < 4) return std::nullopt;
+  return box;
+}
 
-  constexpr double kMargin = 3;
-  constexpr double kEdge = 2.5;
-  std::vector<const TextRun*> runs;
-  for (const TextLine& line : lines) {
-    if (line.y0 - kMargin > box.y1 || box.y0 > line.y1 + kMargin) continue;
-    runs.clear();
-    for (const TextRun& run : line.runs) {
-      if (run.width >= 1 && !is_blank(run.text)) runs.push_back(&run);
-    }
-    std::stable_sort(runs.begin(), runs.end(),
-                     by_total_order([](const TextRun* run) { return run->x; }));
-    // Some run starts at the box's left edge and it or a later run ends at the
-    // right edge: walk from the back, remembering whether an end matched so far.
-    bool end_matches_from_here = false;
-    for (std::size_t i = runs.size(); i-- > 0;) {
-      const TextRun& run = *runs[i];
-      if (std::fabs(box.x1 - (run.x + run.width)) <= kEdge) end_matches_from_here = true;
-      if (end_matches_from_here && std::fabs(box.x0 - run.x) <= kEdge) return true;
-    }
-  }
-  return false;
+} // namespace
+
+bool path_traces_text(const PaintedPath& path, std::span<const TextLine> lines) {
+  if (lines.empty()) return false;
+  std::optional<Box> box = curved_outline_box(path);
+  return box && TextExtents(lines).traced_by(*box);
 }
 
 PaintedPath turn_path_upright(PaintedPath path, std::int32_t rotation, double width,
@@ -147,8 +186,13 @@ PageLayout layout_page(std::vector<TextRun> runs, std::vector<PlacedImage> image
                        double height, std::int32_t rotation) {
   PageLayout layout;
   layout.lines = group_runs_into_lines(std::move(runs));
-  std::erase_if(paths,
-                [&](const PaintedPath& path) { return path_traces_text(path, layout.lines); });
+  if (!layout.lines.empty()) {
+    const TextExtents extents(layout.lines);
+    std::erase_if(paths, [&](const PaintedPath& path) {
+      std::optional<Box> box = curved_outline_box(path);
+      return box && extents.traced_by(*box);
+    });
+  }
   layout.width = width;
   layout.height = height;
   if (turns_upright(rotation) && layout.lines.empty()) {
