@@ -93,6 +93,58 @@ TEST(Probes, EncryptedDocumentReportsItselfWithEitherPassword) {
   }
 }
 
+std::string fixture(const char* name) {
+  return std::string(TOLVEX_FIXTURES_DIR) + "/layout/" + name;
+}
+
+TEST(Probes, RealFilesGiveTheirFirstPageTextAndCounts) {
+  const std::string reportlab = fixture("reportlab-lines.pdf");
+  EXPECT_EQ(probe(TOLVEX_EXPORT(tolvex_probe_json), reportlab.c_str()),
+            "{\"path\":\"" + reportlab +
+                "\",\"version\":\"1.3\",\"pages\":3,\"title\":\"Layout lines\","
+                "\"author\":\"tolvex tests\",\"producer\":\"ReportLab PDF Library - "
+                "www.reportlab.com\",\"is_encrypted\":false,\"first_text\":\"Quarterly report\\n"
+                "Fake bold heading\\nalpha beta tightly\\nLeft column row 1 Right column row 1\\n"
+                "Left column row 2 Right column row 2\\nLeft column row 3 Right column row 3\\n"
+                "E = mc2\\nsmall print\\nSideways label\\nDiagonal text\\nColumn A\\n"
+                "Column B\"}");
+
+  // Characters without white space: 20 + 17 + 10 + 16 + 20 on the ghostscript
+  // page; 18 + 25 + 9 + 8 + 6 + 12 on the LibreOffice page.
+  EXPECT_EQ(probe(TOLVEX_EXPORT(tolvex_probe_pages_json), fixture("gs-lines.pdf").c_str()),
+            "{\"pages\":[{\"page\":1,\"characters\":83,\"images\":0}]}");
+  EXPECT_EQ(probe(TOLVEX_EXPORT(tolvex_probe_pages_json), fixture("libreoffice-lines.pdf").c_str()),
+            "{\"pages\":[{\"page\":1,\"characters\":78,\"images\":0}]}");
+}
+
+TEST(Probes, FirstTextOfALongPageStopsAtFiveHundredCharacters) {
+  // 30 lines of 53 characters; the 500th character, counting the line feeds,
+  // is the 14th of line 10, an accented letter.
+  std::string text;
+  for (int n = 1; n <= 30; ++n) {
+    const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+    if (n > 1) text += "\n";
+    text += number + " Cr\u00e8me br\u00fbl\u00e9e, na\u00efve caf\u00e9: line " + number +
+            " of the long page";
+  }
+  std::size_t end = 0;
+  for (std::size_t characters = 0; characters < 500; ++characters) {
+    do
+      ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+  }
+  const std::string first = text.substr(0, end);
+  ASSERT_TRUE(first.ends_with("\n10 Cr\u00e8me br\u00fbl\u00e9"));
+
+  const std::string path = fixture("reportlab-long.pdf");
+  const std::string json = probe(TOLVEX_EXPORT(tolvex_probe_json), path.c_str());
+  std::string quoted = first;
+  for (std::size_t at = 0; (at = quoted.find('\n', at)) != std::string::npos; at += 2) {
+    quoted.replace(at, 1, "\\n");
+  }
+  EXPECT_TRUE(json.ends_with(",\"first_text\":\"" + quoted + "\"}")) << json;
+}
+
 PageLayout page_of(std::initializer_list<const char*> texts) {
   PageLayout page;
   for (const char* text : texts) {
