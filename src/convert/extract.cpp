@@ -1,5 +1,6 @@
 #include "convert/extract.h"
 
+#include <functional>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -45,11 +46,9 @@ selected_page_indices(const Document& document,
   return all;
 }
 
-Result<std::vector<PageLayout>> extract_pages(const Document& document,
-                                              std::span<const std::size_t> indices,
-                                              const ConvertContext& context) {
-  std::vector<PageLayout> pages;
-  pages.reserve(indices.size());
+Result<void> extract_each_page(const Document& document, std::span<const std::size_t> indices,
+                               const ConvertContext& context,
+                               const std::function<void(PageLayout&&)>& visit) {
   std::uint64_t position = 0;
   for (std::size_t index : indices) {
     if (auto cancelled = check_cancelled(context); !cancelled) {
@@ -57,9 +56,20 @@ Result<std::vector<PageLayout>> extract_pages(const Document& document,
     }
     ++position;
     if (index >= document.pages.size()) continue;
-    pages.push_back(extract_page(document, document.pages[index]));
+    visit(extract_page(document, document.pages[index]));
     report_progress(context, position, indices.size());
   }
+  return {};
+}
+
+Result<std::vector<PageLayout>> extract_pages(const Document& document,
+                                              std::span<const std::size_t> indices,
+                                              const ConvertContext& context) {
+  std::vector<PageLayout> pages;
+  pages.reserve(indices.size());
+  Result<void> done = extract_each_page(
+      document, indices, context, [&](PageLayout&& page) { pages.push_back(std::move(page)); });
+  if (!done) return std::unexpected(std::move(done.error()));
   return pages;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -29,6 +30,12 @@ selected_page_indices(const Document& document,
 Result<std::vector<PageLayout>> extract_pages(const Document& document,
                                               std::span<const std::size_t> indices,
                                               const ConvertContext& context);
+
+// As extract_pages, handing each page to `visit` as soon as it is extracted
+// instead of keeping them all: for callers that read one page at a time.
+Result<void> extract_each_page(const Document& document, std::span<const std::size_t> indices,
+                               const ConvertContext& context,
+                               const std::function<void(PageLayout&&)>& visit);
 
 // Every page in document order, without progress or cancellation.
 std::vector<PageLayout> extract_all_pages(const Document& document);

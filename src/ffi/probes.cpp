@@ -123,16 +123,20 @@ char* tolvex_probe_pages_json(const char* path, const char* password) {
     if (!args) return std::unexpected(std::move(args.error()));
     auto document = open_for_export(args->path, args->password);
     if (!document) return std::unexpected(std::move(document.error()));
-    const std::vector<PageLayout> pages = extract_all_pages(*document);
+    // Each page is counted as soon as it is analysed, so a long document never
+    // holds more than one page's layout (and pictures) at a time.
     std::string array = "[";
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      if (i > 0) array.push_back(',');
+    std::uint64_t number = 0;
+    const std::vector<std::size_t> indices = selected_page_indices(*document, std::nullopt);
+    auto done = extract_each_page(*document, indices, ConvertContext{}, [&](PageLayout&& page) {
+      if (number > 0) array.push_back(',');
       array += JsonObject()
-                   .number("page", i + 1)
-                   .number("characters", page_characters(pages[i]))
-                   .number("images", pages[i].images.size())
+                   .number("page", ++number)
+                   .number("characters", page_characters(page))
+                   .number("images", page.images.size())
                    .finish();
-    }
+    });
+    if (!done) throw std::logic_error("no cancellation token was provided");
     array.push_back(']');
     return JsonObject().raw("pages", array).finish();
   });

@@ -187,13 +187,16 @@ int dump_layout(const std::string& path, const std::optional<std::string>& passw
     return 1;
   }
   const std::vector<std::size_t> indices = selected_page_indices(*document, selection);
-  for (std::size_t index : indices) {
-    auto layouts = extract_pages(*document, std::span(&index, 1), ConvertContext{});
-    if (!layouts || layouts->empty()) continue;
+  std::size_t next = 0;
+  auto done = extract_each_page(*document, indices, ConvertContext{}, [&](PageLayout&& page) {
     std::string text;
-    write_page(text, index, layouts->front());
+    write_page(text, indices.at(next++), page);
     text.push_back('\n');
     std::fwrite(text.data(), 1, text.size(), stdout);
+  });
+  if (!done) {
+    std::fprintf(stderr, "%s\n", done.error().display().c_str());
+    return 1;
   }
   return 0;
 }
