@@ -330,6 +330,8 @@ std::optional<EncodedImage> decode_jpx(ByteView data) {
     if (comp.data == nullptr || comp.w == 0 || comp.h == 0) return std::nullopt;
   }
   const bool alpha = image->comps[channels - 1].alpha != 0;
+  // A lone channel, or a third one, marked as opacity leaves no colour to show.
+  if (alpha && (channels == 1 || channels == 3)) return std::nullopt;
   const bool ycc = image->color_space == OPJ_CLRSPC_SYCC && channels >= 3;
 
   // Two channels are grey and alpha whether or not the file says so; four are

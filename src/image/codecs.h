@@ -35,7 +35,8 @@ std::optional<JpegPixels> decode_jpeg(ByteView data, std::uint64_t max_pixels);
 // grey, 2 as grey and alpha, 3 as RGB, 4 as RGBA when the decoder marks the last
 // channel as alpha and as CMYK otherwise. Samples are brought to 8 bits and
 // subsampled channels upsampled. Nothing when the picture lies outside
-// 1..100,000 pixels per side or beyond the pixel cap, or cannot be decoded.
+// 1..100,000 pixels per side or beyond the pixel cap, when its only or third
+// channel is marked as alpha, or when it cannot be decoded.
 std::optional<EncodedImage> decode_jpx(ByteView data);
 
 // How a bilevel JBIG2 page becomes a picture.

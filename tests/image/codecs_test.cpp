@@ -69,6 +69,13 @@ TEST(Jpx, FourChannelsWithoutAlphaAreCmyk) {
   }
 }
 
+// Alpha is kept only beside a grey channel or three colour channels: a lone
+// channel or the third of three marked as opacity gives no picture.
+TEST(Jpx, AlphaWithoutColourGivesNothing) {
+  EXPECT_FALSE(decode_jpx(read_fixture("images/jpx/gray_as_alpha.jp2")));
+  EXPECT_FALSE(decode_jpx(read_fixture("images/jpx/rgb_last_alpha.jp2")));
+}
+
 TEST(Jpx, DamagedDataGivesNothing) {
   Bytes data = read_fixture("images/jpx/rgb.jp2");
   EXPECT_FALSE(decode_jpx(Bytes(data.begin(), data.begin() + 60)));
