@@ -55,7 +55,8 @@ ColorSpaceInfo device_space(unsigned components) {
   return info;
 }
 
-// The most names a DeviceN space may have here: more gives no usable space.
+// The most names a DeviceN space may have here; with more, or without a list
+// of names, it counts as one colorant, like a Separation space.
 constexpr std::size_t kMaxColorants = 32;
 
 ColorSpaceInfo parse_color_space(const PdfFile& file, const Object& value,
@@ -126,8 +127,9 @@ ColorSpaceInfo parse_color_space(const PdfFile& file, const Object& value,
     if (*family == "DeviceN") {
       const std::optional<Array> names =
           array->size() > 1 ? resolve_array(file, array->at(1)) : std::nullopt;
-      if (!names || names->empty() || names->size() > kMaxColorants) return device_space(3);
-      info.components = static_cast<unsigned>(names->size());
+      if (names && !names->empty() && names->size() <= kMaxColorants) {
+        info.components = static_cast<unsigned>(names->size());
+      }
     }
     if (array->size() > 2 && depth < 2) {
       const ColorSpaceInfo alternate = parse_color_space(file, array->at(2), context, depth + 1);

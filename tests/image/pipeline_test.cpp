@@ -337,6 +337,15 @@ TEST(ImagePipeline, SeparationAndDeviceNSamplesAreTints) {
   EXPECT_FALSE(decode(build_image("/Width 2 /Height 1 /BitsPerComponent 8 "
                                   "/ColorSpace [/DeviceN [/A /B /C] /DeviceRGB << >>]",
                                   Bytes{1, 2, 3}))); // needs 6 bytes
+  // Without a usable list of names DeviceN counts one colorant, as Separation does.
+  for (const char* names : {"/A", "[]", ""}) {
+    SCOPED_TRACE(names);
+    EXPECT_EQ(
+        rgb_pixels(std::string("/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace [/DeviceN ") +
+                       names + "]",
+                   Bytes{0, 255}),
+        (Bytes{255, 255, 255, 0, 0, 0}));
+  }
 
   // With an evaluator the alternate space gives the colour.
   const FakeTints tints;
