@@ -417,18 +417,26 @@ Bytes decode_ccitt_image(const PdfFile& file, ByteView stored, const Stream& ima
   if (fax == names.end()) return {};
   const std::size_t position = static_cast<std::size_t>(fax - names.begin());
 
-  // Filters in front of the fax filter are undone first.
+  // Filters in front of the fax filter are undone first, each with its own
+  // parameters.
   Bytes undone;
   ByteView data = stored;
   if (position > 0) {
     Dictionary front;
     Array front_names;
-    for (std::size_t i = 0; i < position; ++i)
+    Array front_parms;
+    bool any_parms = false;
+    for (std::size_t i = 0; i < position; ++i) {
       front_names.push_back(Object::name(names[i]));
-    front.set("Filter", Object(std::move(front_names)));
-    if (position - 1 < parms.size() && parms[position - 1]) {
-      front.set("DecodeParms", Object(*parms[position - 1]));
+      if (i < parms.size() && parms[i]) {
+        front_parms.push_back(Object(*parms[i]));
+        any_parms = true;
+      } else {
+        front_parms.push_back(Object());
+      }
     }
+    front.set("Filter", Object(std::move(front_names)));
+    if (any_parms) front.set("DecodeParms", Object(std::move(front_parms)));
     const Stream chain(std::move(front), Bytes(stored.begin(), stored.end()));
     std::optional<Bytes> decoded = stream_bytes(file, chain);
     undone = decoded ? std::move(*decoded) : Bytes{};

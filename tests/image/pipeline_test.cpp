@@ -11,6 +11,7 @@
 #include "image/limits.h"
 #include "image/smask.h"
 #include "image_test_util.h"
+#include "support/hex.h"
 #include "support/pdf_builder.h"
 
 namespace tolvex {
@@ -440,6 +441,15 @@ TEST(ImagePipeline, FaxColumnsAndFlags) {
                                      "/CCITTFaxDecode] /DecodeParms [null << /K -1 >>]",
                                      test::deflate(rows))));
   EXPECT_EQ(png.pixels, Bytes(24, 255));
+  // With two filters in front, each gets its own parameters: here the predictor
+  // belongs to the Flate filter, not to the hexadecimal one before it. The fax
+  // data (a horizontal-mode black row and a V0 row) stored with TIFF predictor 2.
+  const Bytes predicted = {0x26, 0xA2 - 0x26, 0xE0 - 0xA2};
+  png = pixels_of(decode(
+      build_image("/Width 8 /Height 2 /ColorSpace /G /Filter [/ASCIIHexDecode /FlateDecode /CCF] "
+                  "/DecodeParms [null << /Predictor 2 /Columns 3 >> << /K -1 >>]",
+                  as_bytes(test::to_hex(test::deflate(predicted)) + ">"))));
+  EXPECT_EQ(png.pixels, Bytes(48, 0));
 }
 
 TEST(ImagePipeline, HostileFaxParametersFailFast) {
