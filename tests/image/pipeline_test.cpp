@@ -646,6 +646,20 @@ TEST(ImagePipeline, BombsAndOversizedImagesFailFast) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// The pixel cap counts pixels, not samples: a CMYK picture of 25 million pixels
+// (100 million samples) decodes.
+TEST(ImagePipeline, ColourImagesUpToThePixelCapDecode) {
+  const std::uint32_t width = 5001, height = 5000;
+  const Bytes zeros(std::size_t{(width * 4 + 7) / 8} * height, 0);
+  const std::optional<EncodedImage> image =
+      decode(build_image("/Width 5001 /Height 5000 /ColorSpace /DeviceCMYK /BitsPerComponent 1 "
+                         "/Filter /FlateDecode",
+                         test::deflate(zeros)));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, width);
+  EXPECT_EQ(image->height, height);
+}
+
 // ---------------------------------------------------------------------------
 // The shared corpus, when present: every image of the image folders is decoded
 // (under the sanitizers in CI) without a crash; JBIG2 images must decode.
