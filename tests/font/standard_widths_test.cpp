@@ -68,6 +68,10 @@ TEST(StandardWidths, EstimatesTexts) {
       {2, "Arial-Black", "b", 611},
       {2, "Arial-SemiBold", "b", 611},
       {2, "ARIAL-BOLD", "b", 611},
+      // A name beyond ASCII is lower-cased in full: the Kelvin sign becomes k.
+      {2, "Arial-Blac\u212A", "b", 611},
+      {2, "Arial-\u00C9bold", "b", 611},
+      {2, "Arial-Bol\u00D0", "b", 556},
       // Accented letters count as their base letters through decomposition.
       {1, "Times-Roman", "\u00E9", 444},      // é as e
       {1, "Times-Roman", "\u00C5", 722},      // Å as A
