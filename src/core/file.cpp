@@ -108,7 +108,8 @@ private:
   // A classic table, or a hand-over to a cross-reference stream at the offset.
   void read_xref_at(std::int64_t offset) {
     if (!in_file(offset)) return;
-    Parser parser(file_.data, static_cast<std::uint64_t>(offset));
+    FileParse parse(file_, static_cast<std::uint64_t>(offset));
+    Parser& parser = parse.parser;
     if (!parser.read_token().is_keyword("xref")) {
       read_xref_stream(offset);
       return;
@@ -173,7 +174,8 @@ private:
 
   void read_xref_stream(std::int64_t offset) {
     if (!in_file(offset) || !visited_.insert(offset).second) return;
-    Parser parser(file_.data);
+    FileParse parse(file_, static_cast<std::uint64_t>(offset));
+    Parser& parser = parse.parser;
     parser.length_resolver = [this](ObjectRef ref) { return resolve_length(file_, ref); };
     auto parsed = parser.parse_indirect_object(static_cast<std::uint64_t>(offset));
     if (!parsed || parsed->object.as_stream() == nullptr) return;
@@ -307,11 +309,13 @@ struct FoundTrailer {
 void find_classic_trailers(const PdfFile& file, std::vector<FoundTrailer>& found) {
   const std::string_view data = text_of(file.data);
   std::size_t end = data.size();
+  std::size_t later = data.size(); // the keyword found before this one, or the end
   while (end >= 7) {
     const std::size_t keyword = data.rfind("trailer", end - 7);
     if (keyword == std::string_view::npos) break;
-    Parser parser(file.data, keyword + 7);
-    auto dict = parser.parse_object();
+    FileParse parse(file, keyword + 7, later);
+    later = keyword;
+    auto dict = parse.parser.parse_object();
     if (dict && dict->as_dict() != nullptr) found.push_back({keyword, *dict->as_dict()});
     if (keyword == 0) break;
     end = keyword + 6; // the next search ends before this keyword
@@ -421,6 +425,7 @@ void scan_object_headers(const PdfFile& file) {
   for (std::size_t i = text.find("obj", 1); i != std::string_view::npos && i + 3 < data.size();
        i = text.find("obj", i + 1)) {
     if (!is_pdf_white_space(data[i + 3]) && !is_pdf_delimiter(data[i + 3])) continue;
+    if (!is_pdf_regular(data[i - 1])) file.obj_keywords.push_back(i);
     std::size_t pos = i;
     while (pos > 0 && is_space(pos - 1))
       --pos;
@@ -453,6 +458,51 @@ void scan_object_headers(const PdfFile& file) {
     file.repair_map[static_cast<std::uint32_t>(number)] = {pos,
                                                            static_cast<std::int32_t>(generation)};
   }
+}
+
+// ---- Parses of the data --------------------------------------------------------------
+
+namespace {
+
+// Whether the bytes from `offset` up to an "obj" keyword at `keyword` can be the
+// numbers of its header.
+bool is_header_before(ByteView data, std::uint64_t offset, std::uint64_t keyword) {
+  if (keyword - offset > 64) return false;
+  for (std::uint64_t at = offset; at < keyword; ++at) {
+    const std::uint8_t byte = data[at];
+    if (!is_digit(byte) && !is_pdf_white_space(byte) && byte != '+' && byte != '-' && byte != '.') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The whole data while the file's parses have read within their allowance;
+// after that the bytes before `stop` and before the first "obj" keyword after
+// the header that starts at `offset`, if one does.
+ByteView parse_window(const PdfFile& file, std::uint64_t offset, std::uint64_t stop) {
+  const ByteView all(file.data);
+  if (!parse_reading_spent(file.parsed_bytes, all.size())) return all;
+  scan_object_headers(file);
+  const std::vector<std::uint64_t>& keywords = file.obj_keywords;
+  auto next = std::upper_bound(keywords.begin(), keywords.end(), offset);
+  if (next != keywords.end() && is_header_before(all, offset, *next)) ++next;
+  std::uint64_t end = std::min<std::uint64_t>(stop, all.size());
+  if (next != keywords.end()) end = std::min(end, *next);
+  return all.first(std::max(end, std::min<std::uint64_t>(offset, all.size())));
+}
+
+} // namespace
+
+FileParse::FileParse(const PdfFile& file, std::uint64_t offset, std::uint64_t stop)
+    : parser(parse_window(file, offset, stop), offset), file_(file), start_(offset) {}
+
+FileParse::~FileParse() {
+  const std::uint64_t end = std::min<std::uint64_t>(parser.input.position, file_.data.size());
+  if (end <= start_) return;
+  const std::uint64_t read = end - start_;
+  file_.parsed_bytes =
+      read > UINT64_MAX - file_.parsed_bytes ? UINT64_MAX : file_.parsed_bytes + read;
 }
 
 // ---- Loading ----------------------------------------------------------------------

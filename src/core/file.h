@@ -19,10 +19,11 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "core/cos.h"
+#include "core/filters.h"
+#include "core/parser.h"
 
 namespace tolvex {
 
-class Decryptor;
 class FontRecordCache;
 
 enum class XrefKind : std::uint8_t { Free = 0, InUse = 1, Compressed = 2 };
@@ -71,7 +72,12 @@ struct PdfFile {
   // Every object header the scan found; the last header of a number in the file
   // wins. Filled once, by the first scan.
   mutable std::unordered_map<std::uint32_t, ScannedHeader> repair_map;
+  // The offset of every keyword "obj" the scan found (as a token of its own, in
+  // any header, even one the scan does not take), in file order.
+  mutable std::vector<std::uint64_t> obj_keywords;
   mutable bool scanned = false;
+  // The bytes that parses of the data have read so far (see FileParse).
+  mutable std::uint64_t parsed_bytes = 0;
 
   // Loaded objects (failures cached as Null) and decoded object streams.
   mutable std::unordered_map<std::uint32_t, Object> object_cache;
@@ -110,9 +116,31 @@ struct PdfFile {
 // this password. Called by PdfFile::load, again after a repair.
 Result<void> setup_security(PdfFile& file, ByteView password);
 
-// Scans the whole file for object headers ("N G obj") into `repair_map`. Runs
-// once per file; later calls return at once.
+// Scans the whole file for object headers ("N G obj") into `repair_map` and for
+// "obj" keywords into `obj_keywords`. Runs once per file; later calls return at
+// once.
 void scan_object_headers(const PdfFile& file);
+
+// A parser for one parse of the file's data that starts at `offset`: an indirect
+// object, a cross-reference section or a trailer. What the parse reads (up to
+// the parser's position when the FileParse ends) is added to `parsed_bytes`.
+// While that stays within the allowance of parse_reading_spent, the parser sees
+// the whole data; past it, only the bytes before the next "obj" keyword after
+// the header at `offset` (if one starts there) and before `stop`, so that a file
+// of objects that never end reads each only up to the next.
+class FileParse {
+public:
+  FileParse(const PdfFile& file, std::uint64_t offset, std::uint64_t stop = UINT64_MAX);
+  ~FileParse();
+  FileParse(const FileParse&) = delete;
+  FileParse& operator=(const FileParse&) = delete;
+
+  Parser parser;
+
+private:
+  const PdfFile& file_;
+  std::uint64_t start_;
+};
 
 // The object numbers listed in the header of an object stream, in header order.
 // Reads (and caches) the stream like loading one of its objects does.

@@ -47,7 +47,15 @@ std::uint16_t clamp_generation(std::int32_t generation) {
 std::optional<Object> parse_at(const PdfFile& file, std::uint32_t number, std::uint64_t offset,
                                std::int32_t generation) {
   if (offset >= file.data.size()) return std::nullopt;
-  Parser parser(file.data);
+  // The number comes first: an offset that holds another object (a table may
+  // name one offset for many numbers) costs no parse of that object.
+  Lexer header(file.data, offset);
+  const Token first = header.next_token();
+  if (first.kind != TokenKind::Number || saturating_cast<std::uint32_t>(first.number) != number) {
+    return std::nullopt;
+  }
+  FileParse parse(file, offset);
+  Parser& parser = parse.parser;
   parser.length_resolver = [&file](ObjectRef ref) { return resolve_length(file, ref); };
   parser.decryptor = file.decryptor;
   parser.object_number = number;
@@ -106,17 +114,60 @@ ObjectStreamContents parse_object_stream(const PdfFile& file, std::uint32_t cont
     pairs.emplace_back(saturating_cast<std::uint32_t>(number.number),
                        saturating_cast<std::int64_t>(offset.number));
   }
+  // Where each member starts, for members that do not end before the next one
+  // once the reading allowance is spent. Offsets and First may both be negative;
+  // a sum beyond 64 bits lies outside the data either way.
+  auto start_of = [first](std::int64_t offset) -> std::optional<std::uint64_t> {
+    std::int64_t position = 0;
+    if (__builtin_add_overflow(offset, std::int64_t{first}, &position) || position < 0) {
+      return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(position);
+  };
+  std::vector<std::uint64_t> starts;
+  starts.reserve(pairs.size());
+  for (const auto& pair : pairs) {
+    if (auto start = start_of(pair.second)) starts.push_back(*start);
+  }
+  std::sort(starts.begin(), starts.end());
+
   contents.numbers.reserve(pairs.size());
+  std::uint64_t read = 0;
+  // Members given the same offset are one parse; each copy counts as read again,
+  // so copies of a long string cannot fill memory.
+  struct Parsed {
+    std::optional<Object> object;
+    std::uint64_t extent = 0;
+  };
+  std::unordered_map<std::uint64_t, Parsed> parsed_at;
   for (const auto& [number, offset] : pairs) {
     contents.numbers.push_back(number);
-    // Offsets and First may both be negative; a sum beyond 64 bits lies outside
-    // the data either way.
-    std::int64_t position = 0;
-    if (__builtin_add_overflow(offset, std::int64_t{first}, &position)) continue;
-    if (position < 0 || static_cast<std::uint64_t>(position) >= data.size()) continue;
-    Parser parser(data, static_cast<std::uint64_t>(position));
+    const std::optional<std::uint64_t> position = start_of(offset);
+    if (!position || *position >= data.size()) continue;
+    if (auto earlier = parsed_at.find(*position); earlier != parsed_at.end()) {
+      const Parsed& parsed = earlier->second;
+      if (parsed.object && !parse_reading_spent(read, data.size())) {
+        read += parsed.extent;
+        contents.objects.insert_or_assign(number, *parsed.object);
+      }
+      continue;
+    }
+    ByteView window(data);
+    if (parse_reading_spent(read, data.size())) {
+      auto next = std::upper_bound(starts.begin(), starts.end(), *position);
+      if (next != starts.end() && *next < data.size()) window = window.first(*next);
+    }
+    Parser parser(window, *position);
     auto object = parser.parse_object();
-    if (object) contents.objects.insert_or_assign(number, std::move(*object));
+    const std::uint64_t extent =
+        std::min<std::uint64_t>(parser.input.position, data.size()) - *position;
+    read += extent;
+    Parsed& kept = parsed_at[*position];
+    kept.extent = extent;
+    if (object) {
+      kept.object = *object;
+      contents.objects.insert_or_assign(number, std::move(*object));
+    }
   }
   return contents;
 }

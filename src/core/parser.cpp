@@ -280,6 +280,7 @@ Result<Object> Parser::parse_stream_body(Dictionary dictionary) {
       return Object(finish_stream(std::move(dictionary), data.subspan(start, end - start)));
     }
   }
+  input.position = size;
   return fail(parse_error_at("Unterminated stream at offset ", start));
 }
 

@@ -27,6 +27,22 @@ using LengthResolver = std::function<std::optional<std::int64_t>(ObjectRef)>;
 // Arrays and dictionaries nested deeper than this fail to parse.
 inline constexpr std::size_t kMaxObjectNesting = 256;
 
+// Parses that start at many places of one buffer (the objects of a file, the
+// members of an object stream) may together read this many times the buffer's
+// size, plus the slack, before each is held to the bytes before the next place a
+// parse starts at. An object that never ends (an unclosed string, dictionary or
+// stream) reads to the end of the data; without the bound, a file of many such
+// objects costs time and memory quadratic in its size.
+inline constexpr std::uint64_t kParseReadFactor = 8;
+inline constexpr std::uint64_t kParseReadSlack = std::uint64_t{1} << 20;
+
+constexpr bool parse_reading_spent(std::uint64_t read, std::uint64_t size) {
+  const std::uint64_t allowance = size > (UINT64_MAX - kParseReadSlack) / kParseReadFactor
+                                      ? UINT64_MAX
+                                      : size * kParseReadFactor + kParseReadSlack;
+  return read >= allowance;
+}
+
 struct IndirectObject {
   std::uint32_t number = 0;
   std::uint16_t generation = 0;
@@ -69,7 +85,8 @@ public:
   // dropped first; "endobj" is consumed when present and not required.
   Result<IndirectObject> parse_indirect_object(std::uint64_t offset);
   // The data after the keyword "stream" that follows `dictionary`, found by its
-  // Length or, failing that, by the first "endstream".
+  // Length or, failing that, by the first "endstream". A stream without one
+  // leaves the position at the end of the data, which it has read.
   Result<Object> parse_stream_body(Dictionary dictionary);
   // A stream of `dictionary` and `data`, decrypted unless it is a cross-reference
   // stream.

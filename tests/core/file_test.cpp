@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/document.h"
 #include "support/pdf_builder.h"
@@ -374,6 +377,97 @@ TEST(Repair, CatalogWithoutTypeIsAcceptedThroughTheTrailer) {
   pdf.object(3, "<< /Type /Page /Parent 2 0 R >>");
   pdf.finish("/Root 1 0 R");
   EXPECT_EQ(page_count(open_ok(pdf)), 1u);
+}
+
+// ---- Objects that never end ------------------------------------------------------
+
+// The bytes that the loaded objects hold as string or stream data.
+std::uint64_t held_bytes(const PdfFile& file) {
+  std::uint64_t held = 0;
+  for (const auto& [number, object] : file.object_cache) {
+    if (const Bytes* bytes = object.as_string()) held += bytes->size();
+    if (const Stream* stream = object.as_stream()) held += stream->bytes().size();
+  }
+  return held;
+}
+
+// What the parses of a file that is read a few times over may read at most: the
+// allowance, one parse that starts within it and runs to the end, and a few
+// passes of parses held to their own objects. Without the bound they read about
+// a file's size per object.
+std::uint64_t reading_bound(const PdfFile& file) {
+  return (kParseReadFactor + 4) * file.data.size() + kParseReadSlack;
+}
+
+// A catalog without pages, then `count` objects 3, 4, … made by `body`, with a
+// well-formed object 2 (a string) after the first tenth of them. There is no
+// cross-reference data, so the file is rebuilt, which loads every object.
+std::string never_ending_objects(int count, const std::function<std::string(int)>& body) {
+  std::string text = "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages << /Kids [] >> >> endobj\n";
+  for (int k = 0; k < count; ++k) {
+    if (k == count / 10) text += "2 0 obj (fine) endobj\n";
+    text += std::to_string(3 + k) + " 0 obj " + body(k);
+  }
+  return text;
+}
+
+TEST(Repair, ObjectsThatNeverEndAreReadOnlyUpToTheNext) {
+  // Read alone, each of these objects runs to the end of the file; read one after
+  // the other, they must cost a few passes over the file, not one pass each.
+  constexpr int kCount = 3000;
+  struct Shape {
+    const char* name;
+    std::function<std::string(int)> body;
+  };
+  const Shape shapes[] = {
+      {"literal string", [](int) { return "(\n"; }},
+      {"hexadecimal string", [](int) { return "<\n"; }},
+      {"dictionary", [](int) { return "<< /Key\n"; }},
+      {"comment without a line end", [](int) { return "% "; }},
+      {"stream without endstream", [](int) { return "<< >> stream\n"; }},
+      {"trailer dictionaries", [](int) { return "1 endobj trailer << /Size 1\n"; }},
+  };
+  for (const Shape& shape : shapes) {
+    auto file = open_bytes(to_bytes(never_ending_objects(kCount, shape.body)));
+    ASSERT_TRUE(file) << shape.name << ": " << file.error().display();
+    for (std::uint32_t number = 3; number < 3 + kCount; ++number)
+      (void)load_object(*file, number);
+    EXPECT_LE(file->parsed_bytes, reading_bound(*file)) << shape.name;
+    EXPECT_LE(held_bytes(*file), reading_bound(*file)) << shape.name;
+    // A well-formed object read after the allowance is spent is still whole.
+    const Object fine = load_object(*file, 2);
+    ASSERT_NE(fine.as_string(), nullptr) << shape.name;
+    EXPECT_EQ(*fine.as_string(), to_bytes("fine")) << shape.name;
+  }
+}
+
+TEST(Repair, StreamsWhoseLengthsShareOneEndAreReadOnlyUpToTheNext) {
+  // Every Length reaches the one endstream at the end of the file: each stream
+  // would hold the rest of the file.
+  constexpr int kCount = 3000;
+  std::string text = "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages << /Kids [] >> >> endobj\n";
+  std::vector<std::size_t> lengths;
+  for (int k = 0; k < kCount; ++k) {
+    text += std::to_string(3 + k) + " 0 obj << /Length ";
+    lengths.push_back(text.size());
+    text += "0000000000 >> stream\n";
+  }
+  const std::size_t end = text.size();
+  for (std::size_t at : lengths) {
+    const std::string length = std::to_string(end - (at + 21));
+    text.replace(at + 10 - length.size(), length.size(), length);
+  }
+  text += "\nendstream\nendobj\n";
+  auto file = open_bytes(to_bytes(text));
+  ASSERT_TRUE(file) << file.error().display();
+  for (std::uint32_t number = 3; number < 3 + kCount; ++number)
+    (void)load_object(*file, number);
+  EXPECT_LE(held_bytes(*file), reading_bound(*file));
+  // The last of them, with no object after it, is still read whole.
+  const Object last_object = load_object(*file, 2 + kCount);
+  const Stream* last = last_object.as_stream();
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->bytes().size(), end - (lengths.back() + 21));
 }
 
 } // namespace

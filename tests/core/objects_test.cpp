@@ -127,6 +127,24 @@ TEST(LoadObject, NestedLoadsAreBounded) {
   EXPECT_TRUE(file.loading.empty());
 }
 
+TEST(LoadObject, OffsetGivenToManyNumbersIsParsedOnlyForItsOwn) {
+  // The table gives numbers 5 to 2004 the offset of object 2005, whose string
+  // never ends; each of them is still found where the scan saw it.
+  constexpr std::uint32_t kCount = 2000;
+  PdfBuilder pdf = skeleton();
+  for (std::uint32_t k = 0; k < kCount; ++k)
+    pdf.object(5 + k, std::to_string(k));
+  pdf.object(5 + kCount, "(" + std::string(100000, 'x'));
+  test::XrefOptions options;
+  for (std::uint32_t k = 0; k < kCount; ++k)
+    options.offsets[5 + k] = static_cast<std::int64_t>(pdf.offset(5 + kCount));
+  pdf.finish("/Root 1 0 R", options);
+  PdfFile file = open_ok(pdf);
+  for (std::uint32_t k = 0; k < kCount; ++k)
+    ASSERT_EQ(load_object(file, 5 + k).as_number(), k);
+  EXPECT_LE(file.parsed_bytes, 4 * file.data.size());
+}
+
 TEST(ObjectStream, ObjectsAreFoundByNumber) {
   PdfBuilder pdf = skeleton();
   pdf.object_stream(10, {{5, "(five)"}, {6, "<< /Six 6 >>"}, {5, "(five again)"}});
@@ -194,6 +212,55 @@ TEST(ObjectStream, ObjectAskedForWhileItsStreamIsReadIsFoundLater) {
   ASSERT_EQ(file.xref.at(6), XrefEntry::compressed(10, 1));
   EXPECT_EQ(string_of(load_object(file, 5)), "five");
   EXPECT_EQ(load_object(file, 6).as_number(), 77);
+}
+
+TEST(ObjectStream, MembersThatNeverEndAreReadOnlyUpToTheNext) {
+  // Each member opens a string it never closes, so each would hold the rest of
+  // the stream; one well-formed member comes late, after the allowance is spent.
+  constexpr std::uint32_t kCount = 3000;
+  std::vector<test::PackedObject> members;
+  for (std::uint32_t k = 0; k < kCount; ++k)
+    members.push_back({5 + k, k == 2000 ? "(fine)" : "("});
+  PdfBuilder pdf = skeleton();
+  pdf.object_stream(4000, members);
+  pdf.finish_with_xref_stream(4001, "/Root 1 0 R");
+  PdfFile file = open_ok(pdf);
+  EXPECT_EQ(string_of(load_object(file, 2005)), "fine");
+  const Object container_object = load_object(file, 4000);
+  const Stream* container = container_object.as_stream();
+  ASSERT_NE(container, nullptr);
+  const std::uint64_t size = decode_stream_data(file, *container)->size();
+  std::uint64_t held = 0;
+  for (const auto& [number, object] : file.object_stream_cache.at(4000)) {
+    if (const Bytes* bytes = object.as_string()) held += bytes->size();
+  }
+  EXPECT_LE(held, (kParseReadFactor + 1) * size + kParseReadSlack);
+}
+
+TEST(ObjectStream, MembersGivenOneOffsetCannotFillMemory) {
+  constexpr std::uint32_t kCount = 2000;
+  std::string header;
+  for (std::uint32_t k = 0; k < kCount; ++k)
+    header += std::to_string(5 + k) + " 0 ";
+  PdfBuilder pdf = skeleton();
+  pdf.stream(4000, "/Type /ObjStm /N 2000 /First " + std::to_string(header.size()),
+             header + "(" + std::string(20000, 'x'));
+  pdf.finish("/Root 1 0 R");
+  PdfFile file = open_ok(pdf);
+  for (std::uint32_t k = 0; k < kCount; ++k)
+    file.xref[5 + k] = XrefEntry::compressed(4000, k);
+  const Object first = load_object(file, 5);
+  ASSERT_NE(first.as_string(), nullptr);
+  EXPECT_EQ(first.as_string()->size(), 20000u);
+  EXPECT_EQ(load_object(file, 6), first);
+  // Each copy counts as read: the members cannot hold the string many times over.
+  const Object container_object = load_object(file, 4000);
+  const std::uint64_t size = container_object.as_stream()->bytes().size();
+  std::uint64_t held = 0;
+  for (const auto& [number, object] : file.object_stream_cache.at(4000)) {
+    if (const Bytes* bytes = object.as_string()) held += bytes->size();
+  }
+  EXPECT_LE(held, (kParseReadFactor + 1) * size + kParseReadSlack);
 }
 
 TEST(Lookups, TypedResultsAndConversions) {
