@@ -52,20 +52,31 @@ void add_entry(PdfFile& file, std::uint32_t number, const XrefEntry& entry) {
   file.xref.try_emplace(number, entry);
 }
 
-// Keys already in the trailer win. The keys are hashed so that a hostile trailer
-// with many keys costs linear time.
-void merge_trailer(PdfFile& file, const Dictionary& dict) {
-  std::vector<DictEntry> entries = file.trailer.entries();
-  std::unordered_set<std::string> keys;
-  keys.reserve(entries.size() + dict.size());
-  for (const DictEntry& entry : entries)
-    keys.insert(entry.key);
-  const std::size_t before = entries.size();
-  for (const DictEntry& entry : dict) {
-    if (keys.insert(entry.key).second) entries.push_back(entry);
+// Merges trailers into the file's trailer, keys already there winning. The keys
+// are hashed and kept from one trailer to the next, and the trailer is written
+// once at the end, so that many trailers with many keys cost linear time.
+class TrailerMerge {
+public:
+  explicit TrailerMerge(PdfFile& file) : file_(file), entries_(file.trailer.entries()) {
+    for (const DictEntry& entry : entries_)
+      keys_.insert(entry.key);
   }
-  if (entries.size() != before) file.trailer = Dictionary(std::move(entries));
-}
+  TrailerMerge(const TrailerMerge&) = delete;
+  TrailerMerge& operator=(const TrailerMerge&) = delete;
+
+  void add(const Dictionary& dict) {
+    for (const DictEntry& entry : dict) {
+      if (keys_.insert(entry.key).second) entries_.push_back(entry);
+    }
+  }
+  // Writes the merged trailer into the file.
+  void finish() { file_.trailer = Dictionary(std::move(entries_)); }
+
+private:
+  PdfFile& file_;
+  std::vector<DictEntry> entries_;
+  std::unordered_set<std::string> keys_;
+};
 
 enum class SectionKind : std::uint8_t { Any, Stream };
 
@@ -79,7 +90,7 @@ struct PendingSection {
 // as a recursive walk would; the walk itself never recurses.
 class XrefWalk {
 public:
-  explicit XrefWalk(PdfFile& file) : file_(file) {}
+  explicit XrefWalk(PdfFile& file) : file_(file), trailer_(file) {}
 
   void run(std::int64_t offset) {
     pending_.push_back({offset, SectionKind::Any});
@@ -92,6 +103,7 @@ public:
         read_xref_stream(section.offset);
       }
     }
+    trailer_.finish();
   }
 
 private:
@@ -120,7 +132,7 @@ private:
     auto trailer = parser.parse_object();
     if (!trailer || trailer->as_dict() == nullptr) return;
     const Dictionary dict = *trailer->as_dict();
-    merge_trailer(file_, dict);
+    trailer_.add(dict);
     follow(dict, "Prev", SectionKind::Any);
     follow(dict, "XRefStm", SectionKind::Stream);
   }
@@ -188,7 +200,7 @@ private:
     // A stream whose rows cannot be read (no usable W, undecodable data) is no
     // section at all: its keys are not merged and its Prev is not followed.
     if (!read_stream_entries(stream)) return;
-    merge_trailer(file_, dict);
+    trailer_.add(dict);
     follow(dict, "Prev", SectionKind::Any);
   }
 
@@ -265,6 +277,7 @@ private:
   }
 
   PdfFile& file_;
+  TrailerMerge trailer_;
   std::vector<PendingSection> pending_;
   std::unordered_set<std::int64_t> visited_;
 };
@@ -362,8 +375,10 @@ std::vector<FoundObjectStream> rebuild_xref(PdfFile& file) {
   std::stable_sort(
       trailers.begin(), trailers.end(),
       [](const FoundTrailer& a, const FoundTrailer& b) { return a.position > b.position; });
+  TrailerMerge merge(file);
   for (const FoundTrailer& trailer : trailers)
-    merge_trailer(file, trailer.dict);
+    merge.add(trailer.dict);
+  merge.finish();
   return object_streams;
 }
 

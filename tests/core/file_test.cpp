@@ -370,6 +370,24 @@ TEST(Repair, UsesTheEntriesOfAScanMadeDuringTheFirstAttempt) {
   EXPECT_EQ(page_count(file), 2u);
 }
 
+TEST(Repair, ManyTrailersWithManyKeysMergeInLinearTime) {
+  // 3000 trailers of 10 distinct keys each: merging each into a copy of all the
+  // keys before it took tens of seconds.
+  std::string text = "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages << /Kids [] >> >> endobj\n";
+  for (int i = 0; i < 3000; ++i) {
+    text += "trailer <<";
+    for (int j = 0; j < 10; ++j)
+      text += " /K" + std::to_string(i) + "_" + std::to_string(j) + " 1";
+    text += " /Root 1 0 R >>\n";
+  }
+  const auto start = std::chrono::steady_clock::now();
+  auto file = open_bytes(to_bytes(text));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(file) << file.error().display();
+  EXPECT_EQ(file->trailer.size(), 30001u);
+  EXPECT_LT(elapsed, std::chrono::seconds(5));
+}
+
 TEST(Repair, CatalogWithoutTypeIsAcceptedThroughTheTrailer) {
   PdfBuilder pdf;
   pdf.object(1, "<< /Pages 2 0 R >>");
