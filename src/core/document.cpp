@@ -38,6 +38,24 @@ std::optional<std::array<double, 4>> usable_box(const PdfFile& file, const Dicti
                                std::fmax(v[1], v[3])};
 }
 
+// The object reached from `value` by following references as resolve does, and
+// the number of the last object loaded on the way (none for a direct value).
+struct Reached {
+  Object object;
+  std::optional<std::uint32_t> number;
+};
+
+Reached follow_references(const PdfFile& file, const Object& value) {
+  Reached reached{value, std::nullopt};
+  for (int loads = 0; loads < 64; ++loads) {
+    auto ref = reached.object.as_ref();
+    if (!ref) break;
+    reached.number = ref->number;
+    reached.object = load_object(file, ref->number);
+  }
+  return reached;
+}
+
 class PageTreeWalk {
 public:
   PageTreeWalk(const PdfFile& file, std::vector<Page>& pages) : file_(file), pages_(pages) {}
@@ -67,7 +85,14 @@ public:
     std::optional<std::string> type;
     if (const Object* value = node.get("Type")) type = resolve_name(file_, *value);
     std::optional<Array> kids;
-    if (const Object* value = node.get("Kids")) kids = resolve_array(file_, *value);
+    std::optional<std::uint32_t> kids_number;
+    if (const Object* value = node.get("Kids")) {
+      Reached reached = follow_references(file_, *value);
+      if (const Array* array = reached.object.as_array()) {
+        kids = *array;
+        kids_number = reached.number;
+      }
+    }
 
     const bool leaf = type == "Page" || (type != "Pages" && !kids);
     if (leaf) {
@@ -84,14 +109,17 @@ public:
       return;
     }
     if (!kids) return;
+    // Objects are taken once by the number they are stored under, whatever
+    // reference leads there: a Kids array is one too, since its direct kids could
+    // name it again and double the walk at every level.
+    if (kids_number && !visited_.insert(*kids_number).second) return;
     for (const Object& kid : *kids) {
+      Reached reached = follow_references(file_, kid);
+      if (reached.number && !visited_.insert(*reached.number).second) continue;
+      const Dictionary* dict = reached.object.as_dict();
+      if (dict == nullptr) continue;
       std::optional<std::uint32_t> number;
-      if (auto ref = kid.as_ref()) {
-        if (!visited_.insert(ref->number).second) continue;
-        number = ref->number;
-      }
-      auto dict = resolve_dict(file_, kid);
-      if (!dict) continue;
+      if (auto ref = kid.as_ref()) number = ref->number;
       walk(*dict, own, number, depth + 1);
     }
   }
@@ -112,11 +140,12 @@ std::vector<Page> collect_pages(const PdfFile& file) {
   if (!catalog) return pages;
   const Object* pages_value = catalog->get("Pages");
   if (pages_value == nullptr) return pages;
-  auto tree = resolve_dict(file, *pages_value);
-  if (!tree) return pages;
+  const Reached tree = follow_references(file, *pages_value);
+  const Dictionary* root_node = tree.object.as_dict();
+  if (root_node == nullptr) return pages;
   PageTreeWalk walk(file, pages);
-  if (auto ref = pages_value->as_ref()) walk.mark_visited(ref->number);
-  walk.walk(*tree, Inherited{}, std::nullopt, 0);
+  if (tree.number) walk.mark_visited(*tree.number);
+  walk.walk(*root_node, Inherited{}, std::nullopt, 0);
   return pages;
 }
 

@@ -102,6 +102,35 @@ TEST(PageTree, RepeatedKidsAndCyclesAreTakenOnce) {
   EXPECT_EQ(pages[1].object_number, 5u);
 }
 
+TEST(PageTree, ObjectsReachedAgainThroughOtherReferencesAreTakenOnce) {
+  // A Kids array whose direct kids name it again: without taking it once, the
+  // walk doubles at every level down to the depth limit.
+  PdfBuilder shared;
+  shared.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  shared.object(2, "<< /Type /Pages /Kids 3 0 R >>");
+  shared.object(3, "[<< /Type /Pages /Kids 3 0 R >> << /Kids 3 0 R >> << /Type /Page >>]");
+  shared.finish("/Root 1 0 R");
+  EXPECT_EQ(collect_pages(open_ok(shared)).size(), 1u);
+
+  // Chains of references that end at one node (5) and at one Kids array (32).
+  PdfBuilder chains;
+  chains.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  chains.object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 20 0 R 21 0 R] >>");
+  chains.object(5, "<< /Type /Pages /Kids [<< /Type /Page /Rotate 90 >>] >>");
+  chains.object(10, "5 0 R");
+  chains.object(11, "5 0 R");
+  chains.object(20, "<< /Type /Pages /Kids 30 0 R >>");
+  chains.object(21, "<< /Type /Pages /Kids 31 0 R >>");
+  chains.object(30, "32 0 R");
+  chains.object(31, "32 0 R");
+  chains.object(32, "[<< /Type /Page /Rotate 180 >>]");
+  chains.finish("/Root 1 0 R");
+  const std::vector<Page> pages = collect_pages(open_ok(chains));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].rotation, 90);
+  EXPECT_EQ(pages[1].rotation, 180);
+}
+
 TEST(PageTree, NodesDeeperThanSixtyFourLevelsAreIgnored) {
   // Node n (object 10 + n) holds a page (object 1000 + n) and node n + 1; the root
   // is node 0 at depth 0, so its page is at depth 1.
