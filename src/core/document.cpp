@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/numeric.h"
@@ -196,23 +197,51 @@ Result<ProbeSummary> load_probe_summary(const std::string& path,
   return ProbeSummary::from_document(*document);
 }
 
-Bytes page_content(const Page& page, const PdfFile& file) {
+Bytes page_content(const Page& page, const PdfFile& file, std::size_t limit) {
   const Object* contents = page.dictionary.get("Contents");
   if (contents == nullptr) return {};
   const Object value = resolve(file, *contents);
   if (const Stream* stream = value.as_stream()) {
-    auto decoded = decode_stream_data(file, *stream);
-    return decoded ? std::move(*decoded) : Bytes();
+    auto decoded = decode_stream_data(file, *stream, limit);
+    return decoded && decoded->size() <= limit ? std::move(*decoded) : Bytes();
   }
   const Array* array = value.as_array();
   if (array == nullptr) return {};
+  // The whole content is held to the limit. A stream the array lists again is
+  // copied from where it was first placed, not decoded anew, so that a long array
+  // naming one stream costs no more than its output.
   Bytes out;
+  struct Placed {
+    std::size_t start;
+    std::size_t size;
+  };
+  std::unordered_map<std::uint32_t, Placed> placed;
   for (const Object& element : *array) {
+    if (out.size() >= limit) break;
+    const std::size_t room = limit - out.size() - 1; // one LF follows
+    const std::optional<ObjectRef> ref = element.as_ref();
+    if (ref) {
+      if (auto earlier = placed.find(ref->number); earlier != placed.end()) {
+        const Placed part = earlier->second;
+        if (part.size <= room) {
+          const std::size_t at = out.size();
+          out.resize(at + part.size);
+          std::copy_n(out.begin() + static_cast<std::ptrdiff_t>(part.start), part.size,
+                      out.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        out.push_back('\n');
+        continue;
+      }
+    }
     auto stream = resolve_stream(file, element);
     if (!stream) continue;
-    if (auto decoded = decode_stream_data(file, *stream)) {
+    const std::size_t start = out.size();
+    // Data without filters comes back whole, whatever the limit.
+    if (auto decoded = decode_stream_data(file, *stream, room);
+        decoded && decoded->size() <= room) {
       out.insert(out.end(), decoded->begin(), decoded->end());
     }
+    if (ref) placed.emplace(ref->number, Placed{start, out.size() - start});
     out.push_back('\n');
   }
   return out;

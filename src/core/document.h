@@ -80,7 +80,10 @@ DocumentSummary document_summary(const PdfFile& file, std::uint64_t page_count,
                                  const std::string& path);
 
 // The decoded content of a page: one stream as it decodes, or the streams of an
-// array each followed by LF. Empty when there is nothing to read.
-Bytes page_content(const Page& page, const PdfFile& file);
+// array each followed by LF. Empty when there is nothing to read. The content
+// never grows past `limit`: a stream of an array that would take it there adds
+// only its LF, as one that fails to decode does.
+Bytes page_content(const Page& page, const PdfFile& file,
+                   std::size_t limit = kMaxDecodedStreamSize);
 
 } // namespace tolvex

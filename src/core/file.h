@@ -182,8 +182,9 @@ std::optional<Stream> dict_get_stream(const PdfFile& file, const Dictionary& dic
                                       std::string_view key);
 
 // Decodes a stream's data through its filters, resolving their parameters in
-// this file.
-Result<Bytes> decode_stream_data(const PdfFile& file, const Stream& stream);
+// this file; an output beyond `limit` fails as in the filters.
+Result<Bytes> decode_stream_data(const PdfFile& file, const Stream& stream,
+                                 std::size_t limit = kMaxDecodedStreamSize);
 
 // The length resolver that parsers of this file use for a stream's indirect
 // Length: the referenced object when it is a number.

@@ -248,9 +248,9 @@ Object load_object(const PdfFile& file, std::uint32_t number) {
   return result;
 }
 
-Result<Bytes> decode_stream_data(const PdfFile& file, const Stream& stream) {
-  return decode_stream_data(stream,
-                            [&file](const Object& object) { return resolve(file, object); });
+Result<Bytes> decode_stream_data(const PdfFile& file, const Stream& stream, std::size_t limit) {
+  return decode_stream_data(
+      stream, [&file](const Object& object) { return resolve(file, object); }, limit);
 }
 
 std::optional<std::int64_t> resolve_length(const PdfFile& file, ObjectRef ref) {

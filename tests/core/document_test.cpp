@@ -228,5 +228,32 @@ TEST(PageContent, ArraysJoinStreamsWithLineFeeds) {
   EXPECT_TRUE(page_content(page_of(8), file).empty());
 }
 
+TEST(PageContent, LongArraysAreHeldToTheLimit) {
+  PdfBuilder pdf;
+  pdf.one_page("q Q");
+  pdf.stream(5, "", "abc", {.flate = true});
+  pdf.stream(6, "", std::string(2000, 'x'));
+  std::string contents;
+  for (int i = 0; i < 300; ++i)
+    contents += "5 0 R ";
+  pdf.object(7, "<< /Type /Page /Contents [" + contents + "] >>");
+  pdf.object(8, "<< /Type /Page /Contents [5 0 R 6 0 R 5 0 R] >>");
+  pdf.finish("/Root 1 0 R");
+  PdfFile file = open_ok(pdf);
+  auto page_of = [&](std::uint32_t number) {
+    Page page;
+    page.dictionary = *load_object(file, number).as_dict();
+    return page;
+  };
+  std::string expected;
+  for (int i = 0; i < 250; ++i)
+    expected += "abc\n";
+  EXPECT_EQ(page_content(page_of(7), file, 1000), to_bytes(expected));
+  EXPECT_EQ(page_content(page_of(7), file, 1002), to_bytes(expected + "\n\n"));
+  // A stream too large for the room left adds only its LF; later ones still fit.
+  EXPECT_EQ(page_content(page_of(8), file, 1000), to_bytes("abc\n\nabc\n"));
+  EXPECT_EQ(page_content(page_of(8), file).size(), 2009u);
+}
+
 } // namespace
 } // namespace tolvex
