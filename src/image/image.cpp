@@ -287,7 +287,10 @@ std::optional<EncodedImage> decode_sample_route(const PdfFile& file, const Strea
 
   ColorSpaceInfo space = image_mask ? device_space(1) : color_space_info(file, dict, context);
   const unsigned components = space.components;
-  if (!within_pixel_cap(width, height)) return std::nullopt;
+  if (!within_pixel_cap(width, height) ||
+      std::uint64_t{width} * height * components > kMaxImageSamples) {
+    return std::nullopt;
+  }
 
   Bytes data;
   if (fax) {

@@ -10,6 +10,11 @@ namespace tolvex {
 // A larger image counts as failed before anything of its size is allocated.
 inline constexpr std::uint64_t kMaxImagePixels = 100'000'000;
 
+// The most unpacked samples of one picture: four per pixel of the pixel cap, as
+// many bytes as its RGBA output. Only spaces of more than four components
+// (DeviceN) reach it before the pixel cap.
+inline constexpr std::uint64_t kMaxImageSamples = 4 * kMaxImagePixels;
+
 // True when width × height stays within kMaxImagePixels (both at least 1).
 constexpr bool within_pixel_cap(std::uint64_t width, std::uint64_t height) {
   return width >= 1 && height >= 1 && width <= kMaxImagePixels && height <= kMaxImagePixels / width;

@@ -13,7 +13,7 @@ std::optional<Bytes> unpack_samples(Bytes data, std::uint32_t width, std::uint32
   if (components == 0 || components > 32 || !within_pixel_cap(width, height)) return std::nullopt;
   const std::size_t row_samples = std::size_t{width} * components;
   const std::size_t total = row_samples * height;
-  if (total / components > kMaxImagePixels) return std::nullopt;
+  if (total > kMaxImageSamples) return std::nullopt;
 
   if (bits == 8) return data;
   Bytes out(total, 0);

@@ -16,7 +16,7 @@ namespace tolvex {
 // to 0..255 unless `palette` is set (they stay indices); 16-bit samples keep
 // their high byte; 8-bit data is returned as it is. Samples the data does not
 // cover are 0. The data is taken by value so that 8-bit samples are not copied. Nothing when `bits`
-// is not 1, 2, 4, 8 or 16 or when the buffer would exceed the pixel cap.
+// is not 1, 2, 4, 8 or 16 or when the buffer would exceed the pixel or sample cap.
 std::optional<Bytes> unpack_samples(Bytes data, std::uint32_t width, std::uint32_t height,
                                     unsigned components, unsigned bits, bool palette);
 

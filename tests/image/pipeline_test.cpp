@@ -640,6 +640,14 @@ TEST(ImagePipeline, BombsAndOversizedImagesFailFast) {
       "/Width 100000 /Height 100000 /ColorSpace /DeviceRGB /BitsPerComponent 1", Bytes(16, 0))));
   EXPECT_FALSE(decode(build_image(
       "/Width 100000 /Height 100000 /ColorSpace /DeviceGray /BitsPerComponent 16", Bytes(16, 0))));
+  // 25 million pixels of 32 colorants: more samples than four per pixel of the cap.
+  std::string names;
+  for (int i = 0; i < 32; ++i)
+    names += "/C" + std::to_string(i) + " ";
+  EXPECT_FALSE(decode(build_image("/Width 5000 /Height 5000 /BitsPerComponent 1 /ColorSpace "
+                                  "[/DeviceN [" +
+                                      names + "] /DeviceRGB << >>]",
+                                  Bytes(16, 0))));
   // A huge soft mask is dropped, the image stays.
   const DecodedPng png = pixels_of(decode(masked_image(2, 2, 100000, 100000, Bytes(8, 0))));
   EXPECT_EQ(png.channels, 3u);
