@@ -26,6 +26,10 @@ std::optional<Bytes> unpack_samples(Bytes data, std::uint32_t width, std::uint32
   const std::size_t row_bytes = (row_samples * bits + 7) / 8;
   const unsigned max = (1u << bits) - 1;
   const unsigned per_byte = 8 / bits;
+  // Each value's byte, scaled to 0..255 unless it is a palette index.
+  std::uint8_t value_byte[16] = {};
+  for (unsigned v = 0; v <= max; ++v)
+    value_byte[v] = static_cast<std::uint8_t>(palette ? v : v * 255 / max);
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::size_t start = y * row_bytes;
     if (start >= data.size()) break;
@@ -33,10 +37,13 @@ std::optional<Bytes> unpack_samples(Bytes data, std::uint32_t width, std::uint32
     const std::size_t samples = std::min(row_samples, available * per_byte);
     std::uint8_t* row = out.data() + y * row_samples;
     const std::uint8_t* in = data.data() + start;
-    for (std::size_t i = 0; i < samples; ++i) {
-      const unsigned shift = 8 - bits * static_cast<unsigned>(i % per_byte + 1);
-      const unsigned value = (in[i / per_byte] >> shift) & max;
-      row[i] = static_cast<std::uint8_t>(palette ? value : value * 255 / max);
+    // Samples from the most significant bits of each byte down.
+    for (std::size_t i = 0; i < samples; ++in) {
+      const unsigned byte = *in;
+      for (unsigned shift = 8 - bits;; shift -= bits) {
+        row[i++] = value_byte[(byte >> shift) & max];
+        if (shift == 0 || i == samples) break;
+      }
     }
   }
   return out;
