@@ -1,6 +1,7 @@
 #include "image/smask.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/file.h"
 #include "core/filters.h"
@@ -18,18 +19,28 @@ bool valid_bits(std::int32_t bits) {
   return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
 }
 
+// The source column of each target column under nearest-sample resampling:
+// min(width − 1, x × width / target_width).
+std::vector<std::uint32_t> source_columns(std::uint32_t width, std::uint32_t target_width) {
+  std::vector<std::uint32_t> columns(target_width);
+  for (std::uint32_t x = 0; x < target_width; ++x) {
+    columns[x] = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(width - 1, std::uint64_t{x} * width / target_width));
+  }
+  return columns;
+}
+
 // Nearest-sample resampling of RGB pixels; samples past the buffer read as 0.
 Bytes resample_rgb(ByteView rgb, std::uint32_t width, std::uint32_t height,
                    std::uint32_t target_width, std::uint32_t target_height) {
   Bytes out(std::size_t{target_width} * target_height * 3, 0);
+  const std::vector<std::uint32_t> columns = source_columns(width, target_width);
   std::size_t at = 0;
   for (std::uint32_t y = 0; y < target_height; ++y) {
     const std::uint64_t sy =
         std::min<std::uint64_t>(height - 1, std::uint64_t{height} * y / target_height);
     for (std::uint32_t x = 0; x < target_width; ++x, at += 3) {
-      const std::uint64_t sx =
-          std::min<std::uint64_t>(width - 1, std::uint64_t{x} * width / target_width);
-      const std::size_t from = static_cast<std::size_t>((sy * width + sx) * 3);
+      const std::size_t from = static_cast<std::size_t>((sy * width + columns[x]) * 3);
       if (from + 3 <= rgb.size()) std::copy_n(rgb.data() + from, 3, out.data() + at);
     }
   }
@@ -112,14 +123,13 @@ Bytes resample_alpha(ByteView samples, std::uint32_t width, std::uint32_t height
                      std::uint32_t target_width, std::uint32_t target_height) {
   Bytes out(std::size_t{target_width} * target_height, 255);
   if (width == 0 || height == 0 || channels == 0) return out;
+  const std::vector<std::uint32_t> columns = source_columns(width, target_width);
   std::size_t at = 0;
   for (std::uint32_t y = 0; y < target_height; ++y) {
     const std::uint64_t sy =
         std::min<std::uint64_t>(height - 1, std::uint64_t{height} * y / target_height);
     for (std::uint32_t x = 0; x < target_width; ++x, ++at) {
-      const std::uint64_t sx =
-          std::min<std::uint64_t>(width - 1, std::uint64_t{x} * width / target_width);
-      const std::uint64_t from = (sy * width + sx) * channels;
+      const std::uint64_t from = (sy * width + columns[x]) * channels;
       if (from < samples.size()) out[at] = samples[static_cast<std::size_t>(from)];
     }
   }
