@@ -83,9 +83,10 @@ constexpr CodeChar kCp1252Codes[] = {
     {156, 0x0153}, {158, 0x017E}, {159, 0x0178},
 };
 
-// Mac OS Roman above 127, as Apple's table maps it: code 202 is the no-break
-// space, code 219 the euro sign and code 240 the Apple logo in the private-use
-// area.
+// MacRomanEncoding above 127 as the PDF standard defines it: only the glyphs of
+// its Latin text set, so the mathematical symbols and the Apple logo of the Mac OS
+// chart have no code here. Code 202 is a second code for space and code 219 is
+// currency (the older Mac OS assignment, before the euro took it).
 constexpr CodeChar kMacRomanCodes[] = {
     {128, 0x00C4}, // Adieresis
     {129, 0x00C5}, // Aring
@@ -132,36 +133,23 @@ constexpr CodeChar kMacRomanCodes[] = {
     {170, 0x2122}, // trademark
     {171, 0x00B4}, // acute
     {172, 0x00A8}, // dieresis
-    {173, 0x2260}, // notequal
     {174, 0x00C6}, // AE
     {175, 0x00D8}, // Oslash
-    {176, 0x221E}, // infinity
     {177, 0x00B1}, // plusminus
-    {178, 0x2264}, // lessequal
-    {179, 0x2265}, // greaterequal
     {180, 0x00A5}, // yen
     {181, 0x00B5}, // mu
-    {182, 0x2202}, // partialdiff
-    {183, 0x2211}, // summation
-    {184, 0x220F}, // product
-    {185, 0x03C0}, // pi
-    {186, 0x222B}, // integral
     {187, 0x00AA}, // ordfeminine
     {188, 0x00BA}, // ordmasculine
-    {189, 0x03A9}, // Omega
     {190, 0x00E6}, // ae
     {191, 0x00F8}, // oslash
     {192, 0x00BF}, // questiondown
     {193, 0x00A1}, // exclamdown
     {194, 0x00AC}, // logicalnot
-    {195, 0x221A}, // radical
     {196, 0x0192}, // florin
-    {197, 0x2248}, // approxequal
-    {198, 0x2206}, // Delta
     {199, 0x00AB}, // guillemotleft
     {200, 0x00BB}, // guillemotright
     {201, 0x2026}, // ellipsis
-    {202, 0x00A0}, // nbspace
+    {202, 0x0020}, // space
     {203, 0x00C0}, // Agrave
     {204, 0x00C3}, // Atilde
     {205, 0x00D5}, // Otilde
@@ -174,11 +162,10 @@ constexpr CodeChar kMacRomanCodes[] = {
     {212, 0x2018}, // quoteleft
     {213, 0x2019}, // quoteright
     {214, 0x00F7}, // divide
-    {215, 0x25CA}, // lozenge
     {216, 0x00FF}, // ydieresis
     {217, 0x0178}, // Ydieresis
     {218, 0x2044}, // fraction
-    {219, 0x20AC}, // Euro (currency before Mac OS 8.5)
+    {219, 0x00A4}, // currency
     {220, 0x2039}, // guilsinglleft
     {221, 0x203A}, // guilsinglright
     {222, 0xFB01}, // fi
@@ -199,7 +186,6 @@ constexpr CodeChar kMacRomanCodes[] = {
     {237, 0x00CC}, // Igrave
     {238, 0x00D3}, // Oacute
     {239, 0x00D4}, // Ocircumflex
-    {240, 0xF8FF}, // Apple logo (private use)
     {241, 0x00D2}, // Ograve
     {242, 0x00DA}, // Uacute
     {243, 0x00DB}, // Ucircumflex

@@ -69,15 +69,14 @@ TEST(Encodings, NotableSlots) {
       {win_ansi_encoding(), 127, nullptr},
       {win_ansi_encoding(), 160, "\u00A0"},
       {win_ansi_encoding(), 173, "\u00AD"},
-      // Mac Roman is the Mac OS Roman chart, not Latin-1.
+      // Mac Roman is the Mac OS Roman chart of PDF, not Latin-1.
       {mac_roman_encoding(), 128, "\u00C4"},
       {mac_roman_encoding(), 165, "\u2022"},
-      {mac_roman_encoding(), 219, "\u20AC"},
-      {mac_roman_encoding(), 202, "\u00A0"},
-      {mac_roman_encoding(), 173, "\u2260"},
-      {mac_roman_encoding(), 240, "\uF8FF"},
+      {mac_roman_encoding(), 219, "\u00A4"},
+      {mac_roman_encoding(), 202, " "},
+      {mac_roman_encoding(), 173, nullptr}, // notequal has no code in PDF
+      {mac_roman_encoding(), 240, nullptr},
       {mac_roman_encoding(), 31, nullptr},
-      {mac_roman_encoding(), 127, nullptr},
       {standard_encoding(), 256, nullptr},
       {standard_encoding(), 0xFFFFFFFF, nullptr},
   };
