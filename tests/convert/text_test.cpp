@@ -30,6 +30,100 @@ std::string read_text(const std::string& path) {
   return bytes ? std::string(as_chars(*bytes)) : "<unreadable>";
 }
 
+// Converts a fixture and gives the written text.
+std::string converted(const std::string& name, const TextOptions& options = {},
+                      TextReport* report = nullptr) {
+  TempDir dir;
+  const std::string out = dir.file("out.txt");
+  Result<TextReport> result = convert_text(open_fixture(name), out, options, ConvertContext{});
+  if (!result) return "<" + result.error().display() + ">";
+  if (report) *report = *result;
+  return read_text(out);
+}
+
+TEST(TextConversion, PagesOfRealFilesWithEveryLineEnding) {
+  TextReport report;
+  EXPECT_EQ(converted("pages.pdf", {}, &report),
+            "First page, first line.\r\nFirst page, second line.\r\n\r\n\r\n\r\nThird page.");
+  EXPECT_EQ(report.pages, 3u);
+  EXPECT_EQ(report.characters, 68u); // every character, line endings included
+
+  const std::string letter = "Minutes of the meeting\r\nThe meeting opened at ten o'clock.\r\n"
+                             "Three members sent apologies.\r\n\r\n"
+                             "Second page: the budget for 2025 was approved.\r\n\r\n"
+                             "Third page: the meeting closed at noon.";
+  EXPECT_EQ(converted("letter.pdf"), letter);
+
+  TextOptions options;
+  options.line_ending = LineEnding::Lf;
+  EXPECT_EQ(converted("pages.pdf", options),
+            "First page, first line.\nFirst page, second line.\n\n\n\nThird page.");
+  options.line_ending = LineEnding::Cr;
+  EXPECT_EQ(converted("pages.pdf", options),
+            "First page, first line.\rFirst page, second line.\r\r\r\rThird page.");
+  options.line_ending = LineEnding::Crlf;
+  options.keep_line_breaks = false;
+  EXPECT_EQ(converted("letter.pdf", options),
+            "Minutes of the meeting The meeting opened at ten o'clock. Three members sent "
+            "apologies.\r\n\r\nSecond page: the budget for 2025 was approved.\r\n\r\n"
+            "Third page: the meeting closed at noon.");
+}
+
+TEST(TextConversion, RightToLeftParagraphsInReadingOrder) {
+  EXPECT_EQ(converted("hebrew.pdf"), "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, "
+                                     "\u05D6\u05D5\u05D4\u05D9 \u05E4\u05E1\u05E7\u05D4 "
+                                     "\u05D1\u05E2\u05D1\u05E8\u05D9\u05EA.\r\n"
+                                     "\u05D2\u05E8\u05E1\u05D4 2.5 \u05E9\u05DC PDF "
+                                     "\u05D9\u05E6\u05D0\u05D4 \u05D1\u05E9\u05E0\u05EA 2024.");
+  // Every word its own string, no space glyphs: the gaps still part the words.
+  EXPECT_EQ(converted("words.pdf"),
+            "\u05E9\u05DC\u05D5\u05DD PDF \u05E2\u05D5\u05DC\u05DD 2024 \u05E9\u05E0\u05D4");
+  EXPECT_EQ(converted("arabic.pdf"),
+            "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645\u060C "
+            "\u0647\u0630\u0647 \u0641\u0642\u0631\u0629 \u0639\u0631\u0628\u064A\u0629.\r\n"
+            "\u0627\u0644\u0646\u0633\u062E\u0629 3.14 \u0645\u0646 PDF "
+            "\u0635\u062F\u0631\u062A \u0639\u0627\u0645 2024.");
+}
+
+TEST(TextConversion, FurnitureRemovedFromThreePagesOrMore) {
+  TextOptions options;
+  options.remove_marginalia = true;
+  TextReport report;
+  std::string expected;
+  for (int n = 1; n <= 4; ++n) {
+    const std::string page = std::to_string(n);
+    if (n > 1) expected += "\r\n\r\n";
+    expected += "Body text of page " + page + ".\r\nMore text on page " + page +
+                ".\r\nThe end of page " + page + ".";
+  }
+  EXPECT_EQ(converted("furniture.pdf", options, &report), expected);
+  // Per page: the header, the page number and three stamps.
+  EXPECT_EQ(report.removed_lines, 20u);
+
+  // On two pages header and page numbers stay; the stamps still repeat.
+  EXPECT_EQ(converted("furniture-2.pdf", options, &report),
+            "Quarterly Report\r\nBody text of page 1.\r\nMore text on page 1.\r\n"
+            "The end of page 1.\r\n- 1 -\r\n\r\n"
+            "Quarterly Report\r\nBody text of page 2.\r\nMore text on page 2.\r\n"
+            "The end of page 2.\r\n- 2 -");
+  EXPECT_EQ(report.removed_lines, 6u);
+
+  // Kept when not asked for.
+  const std::string kept = converted("furniture.pdf", {}, &report);
+  EXPECT_EQ(kept.find("Quarterly Report\r\nBody text of page 1.\r\nDRAFT\r\n"), 0u) << kept;
+  EXPECT_EQ(report.removed_lines, 0u);
+}
+
+TEST(TextConversion, PageSelection) {
+  TextOptions options;
+  options.pages = std::vector<PageRange>{{2, 2}, {0, 0}, {2, 2}};
+  TextReport report;
+  EXPECT_EQ(converted("pages.pdf", options, &report),
+            "Third page.\r\n\r\nFirst page, first line.\r\nFirst page, second line.\r\n\r\n"
+            "Third page.");
+  EXPECT_EQ(report.pages, 3u);
+}
+
 TEST(TextConversion, OutputFailuresAndReplacement) {
   TempDir dir;
   const Document document = open_fixture("pages.pdf");

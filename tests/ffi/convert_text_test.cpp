@@ -16,6 +16,20 @@ std::string last_error() { return TOLVEX_EXPORT(tolvex_last_error)(); }
 
 std::string fixture(const char* name) { return std::string(TOLVEX_FIXTURES_DIR) + "/text/" + name; }
 
+TEST(ConvertTextExport, WritesCrLfTextWithoutByteOrderMark) {
+  TempDir dir;
+  const std::string out = dir.file("letter.txt");
+  ASSERT_EQ(TOLVEX_EXPORT(tolvex_convert_text)(fixture("pages.pdf").c_str(), nullptr, out.c_str()),
+            0)
+      << last_error();
+  auto bytes = read_whole_file(out);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::string(as_chars(*bytes)),
+            "First page, first line.\r\nFirst page, second line.\r\n\r\n\r\n\r\nThird page.");
+  // The empty password behaves as none.
+  EXPECT_EQ(TOLVEX_EXPORT(tolvex_convert_text)(fixture("pages.pdf").c_str(), "", out.c_str()), 0);
+}
+
 TEST(ConvertTextExport, Failures) {
   TempDir dir;
   const std::string input = fixture("pages.pdf");
