@@ -367,37 +367,48 @@ void execute_operator(ContentInterpreter& in, std::string_view name,
   case op("W*"): set_clip(in); break;
 
   // Colour.
+  // g, rg and k (and their stroke forms) also select their device space.
   case op("g"):
     if (auto v = last_number(operands)) {
       std::uint8_t c = color_channel(*v);
       gs.fill_color = {c, c, c};
+      gs.fill_space.reset();
     }
     break;
   case op("G"):
     if (auto v = last_number(operands)) {
       std::uint8_t c = color_channel(*v);
       gs.stroke_color = {c, c, c};
+      gs.stroke_space.reset();
     }
     break;
   case op("rg"):
     if (auto v = operand_numbers<3>(operands)) {
       gs.fill_color = {color_channel((*v)[0]), color_channel((*v)[1]), color_channel((*v)[2])};
+      gs.fill_space.reset();
     }
     break;
   case op("RG"):
     if (auto v = operand_numbers<3>(operands)) {
       gs.stroke_color = {color_channel((*v)[0]), color_channel((*v)[1]), color_channel((*v)[2])};
+      gs.stroke_space.reset();
     }
     break;
   case op("k"):
     if (auto v = operand_numbers<4>(operands)) {
       gs.fill_color = cmyk_to_rgb((*v)[0], (*v)[1], (*v)[2], (*v)[3]);
+      gs.fill_space.reset();
     }
     break;
   case op("K"):
     if (auto v = operand_numbers<4>(operands)) {
       gs.stroke_color = cmyk_to_rgb((*v)[0], (*v)[1], (*v)[2], (*v)[3]);
+      gs.stroke_space.reset();
     }
+    break;
+  case op("cs"):
+  case op("CS"):
+    if (const std::string* n = last_name(operands)) set_color_space(in, *n, name[0] == 'C');
     break;
   case op("sc"):
   case op("scn"):

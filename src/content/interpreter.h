@@ -21,6 +21,7 @@
 
 #include "base/bytes.h"
 #include "base/geometry.h"
+#include "content/color_space.h"
 #include "content/page_content.h"
 #include "core/cos.h"
 #include "core/lexer.h"
@@ -73,6 +74,10 @@ struct GraphicsState {
   bool dashed = false;
   Rgb fill_color;
   Rgb stroke_color;
+  // The colour spaces cs and CS selected; null for the device spaces that g, rg
+  // and k select, in which sc and scn decide by the number of operands.
+  std::shared_ptr<const ColorSpace> fill_space;
+  std::shared_ptr<const ColorSpace> stroke_space;
 
   friend bool operator==(const GraphicsState&, const GraphicsState&) = default;
 };
@@ -116,6 +121,9 @@ struct ContentInterpreter {
   const PdfFile* file = nullptr; // null: resources cannot be looked up
   Dictionary resources;          // of the content being run
   FontCache font_cache;          // of the content being run
+  // Colour spaces that indirect resource entries named, by object number, so
+  // that a space (and its tint transform) is read once per page.
+  std::unordered_map<std::uint32_t, std::shared_ptr<const ColorSpace>> color_spaces;
 
   // Work left for nested content (forms and appearances) on this page, so that
   // forms invoking each other many times over cannot run without end.
@@ -236,12 +244,26 @@ void apply_ext_gstate(ContentInterpreter& interpreter, std::string_view name);
 // gives 0.
 std::uint8_t color_channel(double component);
 Rgb cmyk_to_rgb(double c, double m, double y, double k);
-// sc, scn, SC, SCN: the trailing numbers of the operands as grey, RGB or CMYK.
+// cs and CS: selects a colour space (a device name, Pattern, or a resource of
+// /ColorSpace) and sets the colour it starts with. A name that gives no usable
+// space selects the device spaces and leaves the colour as it is.
+void set_color_space(ContentInterpreter& interpreter, std::string_view name, bool stroke);
+// sc, scn, SC, SCN: as many trailing numbers as the selected space has
+// components go through that space (a tint transform, a palette, Lab); in the
+// device spaces, and when the count does not fit the space, one number is grey,
+// three RGB and four CMYK. Before a pattern name, the numbers colour an
+// uncoloured pattern through the Pattern space's underlying space.
 void set_color_from_operands(ContentInterpreter& interpreter, std::span<const Object> operands,
                              bool stroke);
+// scn with a pattern name: the colour of a shading pattern or a coloured tiling
+// pattern; patterns that give none leave the colour as it is.
 void set_pattern_color(ContentInterpreter& interpreter, std::string_view name, bool stroke);
 // sh: fills the clip path with the shading's colour.
 void fill_clip_with_shading(ContentInterpreter& interpreter, std::string_view name);
+// The values of a shading's /Function: one function's representative values,
+// or those of an array of functions (one per component) joined in order.
+std::optional<std::vector<double>> eval_shading_function(const PdfFile& file,
+                                                         const Dictionary& shading);
 
 // ---- Images (page.cpp) -----------------------------------------------------------
 

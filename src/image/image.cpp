@@ -138,7 +138,10 @@ ColorSpaceInfo parse_color_space(const PdfFile& file, const Object& value,
         info.alternate_components = alternate.components;
       }
     }
-    if (array->size() > 3) info.tint_function = resolve(file, array->at(3));
+    if (array->size() > 3) {
+      info.tint_function = resolve(file, array->at(3));
+      info.tint = Function::load(file, info.tint_function);
+    }
     return info;
   }
   if (*family == "ICCBased") {
@@ -153,41 +156,50 @@ ColorSpaceInfo parse_color_space(const PdfFile& file, const Object& value,
   return device_space(3);
 }
 
-// One tint pixel (`n` samples) to RGB through the transform, or as grey
-// Π(1 − tint) when there is none.
+// One tint pixel (`n` samples) to RGB through the context's transform or the
+// loaded function, or as grey Π(1 − tint) when neither evaluates.
 void tint_pixel_to_rgb(const std::uint8_t* samples, unsigned n, const ColorSpaceInfo& space,
                        const ImageContext& context, std::uint8_t* rgb) {
   double tints[kMaxColorants];
   for (unsigned i = 0; i < n; ++i)
     tints[i] = samples[i] / 255.0;
-  if (context.tint_transform != nullptr && !space.tint_function.is_null()) {
-    double out[4] = {0, 0, 0, 0};
-    const unsigned m = std::clamp(space.alternate_components, 1u, 4u);
-    if (context.tint_transform->evaluate(space.tint_function, std::span(tints, n),
-                                         std::span(out, m))) {
-      auto channel = [](double v) {
-        return static_cast<std::uint8_t>(round_ties_away_to<int>(clamp_or_low(v, 0, 1) * 255));
-      };
-      std::uint8_t c[4];
-      for (unsigned i = 0; i < m; ++i)
-        c[i] = channel(out[i]);
-      switch (space.alternate) {
-      case ColorFamily::Gray: rgb[0] = rgb[1] = rgb[2] = c[0]; return;
-      case ColorFamily::Cmyk:
-        if (m == 4) {
-          rgb[0] = cmyk_channel(c[0], c[3]);
-          rgb[1] = cmyk_channel(c[1], c[3]);
-          rgb[2] = cmyk_channel(c[2], c[3]);
-          return;
-        }
-        break;
-      default:
-        if (m >= 3) {
-          std::memcpy(rgb, c, 3);
-          return;
-        }
-        break;
+  double out[4] = {0, 0, 0, 0};
+  const unsigned m = std::clamp(space.alternate_components, 1u, 4u);
+  bool evaluated = false;
+  if (context.tint_transform != nullptr) {
+    evaluated = !space.tint_function.is_null() &&
+                context.tint_transform->evaluate(space.tint_function, std::span(tints, n),
+                                                 std::span(out, m));
+  } else if (space.tint) {
+    std::vector<double> values;
+    if (space.tint->evaluate(std::span(tints, n), values) && values.size() >= m) {
+      std::copy_n(values.begin(), m, out);
+      evaluated = true;
+    }
+  }
+  if (evaluated) {
+    auto channel = [](double v) {
+      return static_cast<std::uint8_t>(round_ties_away_to<int>(clamp_or_low(v, 0, 1) * 255));
+    };
+    std::uint8_t c[4];
+    for (unsigned i = 0; i < m; ++i)
+      c[i] = channel(out[i]);
+    switch (space.alternate) {
+    case ColorFamily::Gray: rgb[0] = rgb[1] = rgb[2] = c[0]; return;
+    case ColorFamily::Cmyk:
+      if (m == 4) {
+        rgb[0] = cmyk_channel(c[0], c[3]);
+        rgb[1] = cmyk_channel(c[1], c[3]);
+        rgb[2] = cmyk_channel(c[2], c[3]);
+        return;
       }
+      break;
+    default:
+      if (m >= 3) {
+        std::memcpy(rgb, c, 3);
+        return;
+      }
+      break;
     }
   }
   double grey = 1.0;

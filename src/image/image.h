@@ -13,15 +13,17 @@
 #include "base/bytes.h"
 #include "base/geometry.h"
 #include "core/cos.h"
+#include "core/function.h"
 #include "image/encoded_image.h"
 
 namespace tolvex {
 
 struct PdfFile;
 
-// Evaluates the tint transform of a Separation or DeviceN colour space. The
-// content interpreter, which owns the function evaluator, supplies one; without
-// it (or when it fails) tints show as grey, 1 − tint for each colorant.
+// Evaluates the tint transform of a Separation or DeviceN colour space in place
+// of the built-in evaluator (core/function.h), which serves when the context
+// brings none. When neither can evaluate the function, tints show as grey,
+// 1 − tint for each colorant.
 class TintTransform {
 public:
   virtual ~TintTransform() = default;
@@ -58,6 +60,7 @@ struct ColorSpaceInfo {
   std::optional<Bytes> palette;
   // Tint spaces: the tint transform and the alternate space it maps into.
   Object tint_function;
+  std::optional<Function> tint; // the transform loaded, when it is a usable function
   ColorFamily alternate = ColorFamily::Gray;
   unsigned alternate_components = 1;
 };

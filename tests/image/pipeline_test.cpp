@@ -348,7 +348,15 @@ TEST(ImagePipeline, SeparationAndDeviceNSamplesAreTints) {
         (Bytes{255, 255, 255, 0, 0, 0}));
   }
 
-  // With an evaluator the alternate space gives the colour.
+  // The built-in evaluator runs the tint transform: a full tint of this spot
+  // colour is black, not white.
+  EXPECT_EQ(rgb_pixels("/Width 3 /Height 1 /BitsPerComponent 8 "
+                       "/ColorSpace [/Separation /Spot /DeviceCMYK << /FunctionType 2 "
+                       "/Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >>]",
+                       Bytes{0, 255, 128}),
+            (Bytes{255, 255, 255, 0, 0, 0, 127, 127, 127}));
+
+  // With an evaluator of the context's the alternate space gives the colour.
   const FakeTints tints;
   ImageContext context;
   context.tint_transform = &tints;
