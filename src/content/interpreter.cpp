@@ -1,10 +1,12 @@
 #include "content/interpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "base/numeric.h"
+#include "content/page.h"
 #include "core/file.h"
 #include "core/lexer.h"
 
@@ -289,8 +291,10 @@ void invoke_xobject(ContentInterpreter& in, const std::string& name, unsigned de
   if (!stream) return;
   std::optional<std::string> subtype = dict_get_name(file, stream->dictionary, "Subtype");
   if (!subtype) return;
+  std::optional<std::uint32_t> number;
+  if (std::optional<ObjectRef> ref = entry->as_ref()) number = ref->number;
   if (*subtype == "Image") {
-    place_image(in, *stream);
+    place_image(in, *stream, number);
     return;
   }
   if (*subtype != "Form") return;
@@ -301,7 +305,7 @@ void invoke_xobject(ContentInterpreter& in, const std::string& name, unsigned de
   }
   std::optional<Dictionary> resources = dict_get_dict(file, stream->dictionary, "Resources");
   run_nested_content(in, *stream, matrix.then(in.state.ctm),
-                     resources ? std::move(*resources) : in.resources, depth + 1);
+                     resources ? std::move(*resources) : in.resources, depth + 1, number);
 }
 
 // ---- The operator table ---------------------------------------------------------------
@@ -450,6 +454,12 @@ void execute_operator(ContentInterpreter& in, std::string_view name,
       if (font_name && size) {
         gs.font = load_font(in, *font_name);
         in.state.font_size = *size;
+        // The page's fonts are those its own content selects.
+        if (depth == 0 && gs.font &&
+            std::find(in.selected_fonts.begin(), in.selected_fonts.end(), gs.font) ==
+                in.selected_fonts.end()) {
+          in.selected_fonts.push_back(gs.font);
+        }
       }
     }
     break;
@@ -611,8 +621,22 @@ std::optional<Matrix> read_matrix(const PdfFile& file, const Array& array) {
   return Matrix{m.at(0), m.at(1), m.at(2), m.at(3), m.at(4), m.at(5)};
 }
 
+// The decoded content of a form or appearance, through the document cache when
+// there is one and the stream has an object number.
+std::shared_ptr<const Bytes> nested_content_bytes(ContentInterpreter& in, const Stream& stream,
+                                                  std::optional<std::uint32_t> number) {
+  if (number && in.cache) {
+    if (std::shared_ptr<const Bytes> cached = in.cache->form(*number)) return cached;
+  }
+  Result<Bytes> content = decode_stream_data(*in.file, stream);
+  if (!content) return nullptr;
+  auto bytes = std::make_shared<const Bytes>(std::move(*content));
+  if (number && in.cache) in.cache->keep_form(*number, bytes);
+  return bytes;
+}
+
 void run_nested_content(ContentInterpreter& in, const Stream& stream, const Matrix& ctm,
-                        Dictionary resources, unsigned depth) {
+                        Dictionary resources, unsigned depth, std::optional<std::uint32_t> number) {
   if (depth >= kMaxContentDepth || in.nested_runs_left == 0) return;
   --in.nested_runs_left;
 
@@ -625,7 +649,7 @@ void run_nested_content(ContentInterpreter& in, const Stream& stream, const Matr
   in.state.ctm = ctm;
 
   if (in.file) {
-    if (Result<Bytes> content = decode_stream_data(*in.file, stream);
+    if (std::shared_ptr<const Bytes> content = nested_content_bytes(in, stream, number);
         content && content->size() <= in.nested_bytes_left) {
       in.nested_bytes_left -= content->size();
       run_content(in, *content, depth);

@@ -28,6 +28,7 @@
 
 namespace tolvex {
 
+class ContentCache;
 struct Font;
 struct PdfFile;
 
@@ -121,6 +122,11 @@ struct ContentInterpreter {
   const PdfFile* file = nullptr; // null: resources cannot be looked up
   Dictionary resources;          // of the content being run
   FontCache font_cache;          // of the content being run
+  // Fonts that Tf selected in the page's own content (not in forms or
+  // appearances), each once, in the order first selected.
+  std::vector<std::shared_ptr<const Font>> selected_fonts;
+  // What the document's pages share, when the caller keeps it; null otherwise.
+  ContentCache* cache = nullptr;
   // Colour spaces that indirect resource entries named, by object number, so
   // that a space (and its tint transform) is read once per page.
   std::unordered_map<std::uint32_t, std::shared_ptr<const ColorSpace>> color_spaces;
@@ -151,8 +157,11 @@ void run_content(ContentInterpreter& interpreter, ByteView content, unsigned dep
 // state, resources and font cache are set aside and restored afterwards, `ctm`
 // becomes the state's matrix, and the content cannot pop the states saved by the
 // content that invoked it. A stream that does not decode runs nothing.
+// `number` is the object the stream was loaded from, under which the document
+// cache keeps its decoded content.
 void run_nested_content(ContentInterpreter& interpreter, const Stream& stream, const Matrix& ctm,
-                        Dictionary resources, unsigned depth);
+                        Dictionary resources, unsigned depth,
+                        std::optional<std::uint32_t> number = std::nullopt);
 
 // The first `count` elements of an array (fewer when it is shorter), each
 // resolved to a number; nothing when one of them is not a number.
@@ -268,6 +277,9 @@ std::optional<std::vector<double>> eval_shading_function(const PdfFile& file,
 // ---- Images (page.cpp) -----------------------------------------------------------
 
 // An image XObject or inline image drawn into the unit square of the ctm.
-void place_image(ContentInterpreter& interpreter, const Stream& image);
+// `number` is the object of an image XObject (inline images have none), under
+// which the document cache keeps its picture.
+void place_image(ContentInterpreter& interpreter, const Stream& image,
+                 std::optional<std::uint32_t> number = std::nullopt);
 
 } // namespace tolvex

@@ -1,10 +1,264 @@
-// The page driver and the placing of images.
+// The page driver, annotation appearances and the placing of images.
+#include "content/page.h"
+
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
 #include "content/interpreter.h"
+#include "core/document.h"
+#include "core/file.h"
+#include "font/program.h"
+#include "image/image.h"
 
 namespace tolvex {
 
-// Images are placed once the image pipeline decodes them; until then they are
-// passed over.
-void place_image(ContentInterpreter&, const Stream&) {}
+namespace {
+
+// The first four elements of an array as numbers.
+std::optional<std::array<double, 4>> four_numbers(const PdfFile& file,
+                                                  const std::optional<Array>& array) {
+  if (!array || array->size() < 4) return std::nullopt;
+  std::optional<std::vector<double>> v = number_array(file, *array, 4);
+  if (!v) return std::nullopt;
+  return std::array<double, 4>{v->at(0), v->at(1), v->at(2), v->at(3)};
+}
+
+// The normal appearance stream of an annotation: N itself, or the state that AS
+// names, or the only state there is.
+std::optional<Stream> normal_appearance(const PdfFile& file, const Dictionary& annotation) {
+  const std::optional<Dictionary> appearances = dict_get_dict(file, annotation, "AP");
+  if (!appearances) return std::nullopt;
+  const Object* normal = appearances->get("N");
+  if (!normal) return std::nullopt;
+  if (std::optional<Stream> stream = resolve_stream(file, *normal)) return stream;
+  const std::optional<Dictionary> states = resolve_dict(file, *normal);
+  if (!states) return std::nullopt;
+  if (const std::optional<std::string> state = dict_get_name(file, annotation, "AS")) {
+    if (const Object* chosen = states->get(*state)) {
+      if (std::optional<Stream> stream = resolve_stream(file, *chosen)) return stream;
+    }
+  }
+  if (states->size() == 1) return resolve_stream(file, states->entries().front().value);
+  return std::nullopt;
+}
+
+// Runs one annotation's normal appearance fitted onto its rectangle.
+void run_annotation(ContentInterpreter& in, const Object& element) {
+  const PdfFile& file = *in.file;
+  const std::optional<Dictionary> annotation = resolve_dict(file, element);
+  if (!annotation) return;
+  // Hidden (2) and NoView (32) annotations are not shown.
+  if (const std::optional<std::int32_t> flags = dict_get_int(file, *annotation, "F");
+      flags && (*flags & 0x22) != 0) {
+    return;
+  }
+  const std::optional<std::array<double, 4>> rect =
+      four_numbers(file, dict_get_array(file, *annotation, "Rect"));
+  if (!rect) return;
+  const auto& r = *rect;
+  // fmin and fmax let a NaN corner give way to the other one.
+  const double rx0 = std::fmin(r[0], r[2]), ry0 = std::fmin(r[1], r[3]);
+  const double width = std::fmax(r[0], r[2]) - rx0, height = std::fmax(r[1], r[3]) - ry0;
+  if (!(width >= 0.5) || !(height >= 0.5)) return;
+
+  const std::optional<Stream> appearance = normal_appearance(file, *annotation);
+  if (!appearance) return;
+  const Dictionary& dict = appearance->dictionary;
+  double bx0 = 0, by0 = 0, bw = 1, bh = 1;
+  if (const std::optional<std::array<double, 4>> box =
+          four_numbers(file, dict_get_array(file, dict, "BBox"))) {
+    const auto& b = *box;
+    bx0 = std::fmin(b[0], b[2]);
+    by0 = std::fmin(b[1], b[3]);
+    bw = std::fmax(b[0], b[2]) - bx0;
+    bh = std::fmax(b[1], b[3]) - by0;
+    if (!(bw > 0) || !(bh > 0)) return;
+  }
+  Matrix matrix;
+  if (const std::optional<Array> array = dict_get_array(file, dict, "Matrix")) {
+    if (std::optional<Matrix> m = read_matrix(file, *array)) matrix = *m;
+  }
+  std::optional<Dictionary> resources = dict_get_dict(file, dict, "Resources");
+
+  // The appearance's box, untransformed, is fitted onto the rectangle; its own
+  // matrix applies before that fit.
+  const double sx = width / bw, sy = height / bh;
+  const Matrix fit{sx, 0, 0, sy, rx0 - bx0 * sx, ry0 - by0 * sy};
+  run_nested_content(in, *appearance, matrix.then(fit).then(in.state.ctm),
+                     resources ? std::move(*resources) : in.resources, 1);
+}
+
+// The embeddable fonts of the fonts the page content selected: one per base-font
+// name, the first selected first.
+std::vector<EmbeddedFont> embeddable_fonts(const ContentInterpreter& in) {
+  std::vector<EmbeddedFont> out;
+  std::unordered_set<std::string> taken;
+  for (const std::shared_ptr<const Font>& font : in.selected_fonts) {
+    if (!font || !font->embedded) continue;
+    if (taken.insert(font->embedded->base_font).second) out.push_back(*font->embedded);
+  }
+  return out;
+}
+
+PageContent interpret(const Page& page, const PdfFile& file, ContentCache* cache) {
+  ContentInterpreter in(&file, page.resources);
+  in.cache = cache;
+  // Device space starts at the media box's lower-left corner.
+  in.state.ctm = Matrix::translation(-page.media_box[0], -page.media_box[1]);
+  run_content(in, page_content(page, file), 0);
+  if (const std::optional<Array> annotations = dict_get_array(file, page.dictionary, "Annots")) {
+    for (const Object& element : *annotations)
+      run_annotation(in, element);
+  }
+  return PageContent{.runs = std::move(in.runs),
+                     .images = std::move(in.images),
+                     .paths = std::move(in.paths),
+                     .fonts = embeddable_fonts(in),
+                     .failed_images = in.failed_images};
+}
+
+double clamp_unit(double v) { return std::fmin(std::fmax(v, 0.0), 1.0); }
+
+} // namespace
+
+// ---- The document cache --------------------------------------------------------------
+
+const std::shared_ptr<const Font>* ContentCache::font(std::uint32_t number,
+                                                      const std::string& name) const {
+  auto it = fonts_.find({number, name});
+  return it == fonts_.end() ? nullptr : &it->second;
+}
+
+void ContentCache::keep_font(std::uint32_t number, const std::string& name,
+                             std::shared_ptr<const Font> font) {
+  fonts_.insert_or_assign({number, name}, std::move(font));
+}
+
+std::uint64_t ContentCache::mask_key(std::uint32_t number, std::optional<Rgb> mask) {
+  std::uint64_t key = std::uint64_t{number} << 25;
+  if (mask) {
+    key |= std::uint64_t{1} << 24 | std::uint64_t{mask->red} << 16 |
+           std::uint64_t{mask->green} << 8 | mask->blue;
+  }
+  return key;
+}
+
+const std::optional<EncodedImage>* ContentCache::image(std::uint32_t number,
+                                                       std::optional<Rgb> mask) const {
+  auto it = images_.find(mask_key(number, mask));
+  return it == images_.end() ? nullptr : &it->second;
+}
+
+void ContentCache::keep_image(std::uint32_t number, std::optional<Rgb> mask,
+                              std::optional<EncodedImage> image) {
+  const std::size_t size = image ? image->bytes.size() : 0;
+  if (bytes_ + size > kMaxCachedBytes) return;
+  if (images_.emplace(mask_key(number, mask), std::move(image)).second) bytes_ += size;
+}
+
+std::shared_ptr<const Bytes> ContentCache::form(std::uint32_t number) const {
+  auto it = forms_.find(number);
+  return it == forms_.end() ? nullptr : it->second;
+}
+
+void ContentCache::keep_form(std::uint32_t number, std::shared_ptr<const Bytes> content) {
+  const std::size_t size = content ? content->size() : 0;
+  if (bytes_ + size > kMaxCachedBytes) return;
+  if (forms_.emplace(number, std::move(content)).second) bytes_ += size;
+}
+
+// ---- The page driver -------------------------------------------------------------------
+
+PageContent interpret_page(const Page& page, const PdfFile& file) {
+  return interpret(page, file, nullptr);
+}
+
+PageContent interpret_page(const Page& page, const PdfFile& file, ContentCache& cache) {
+  return interpret(page, file, &cache);
+}
+
+// ---- Images ------------------------------------------------------------------------------
+
+void place_image(ContentInterpreter& in, const Stream& image, std::optional<std::uint32_t> number) {
+  if (!in.file) return;
+  const PdfFile& file = *in.file;
+
+  // An image mask paints in the fill colour, so its picture depends on it.
+  std::optional<Rgb> mask;
+  if (const Object* flag = image.dictionary.get("ImageMask");
+      flag && resolve(file, *flag).as_bool().value_or(false)) {
+    mask = in.state.fill_color;
+  }
+  ImageContext context;
+  context.fill_color = in.state.fill_color;
+  // Only inline images may name a colour space of the resources.
+  if (!number) context.resources = &in.resources;
+
+  std::optional<EncodedImage> picture;
+  const std::optional<EncodedImage>* cached =
+      number && in.cache ? in.cache->image(*number, mask) : nullptr;
+  if (cached) {
+    picture = *cached;
+  } else {
+    picture = decode_image_xobject(file, image, context);
+    if (number && in.cache) in.cache->keep_image(*number, mask, picture);
+  }
+  if (!picture) {
+    ++in.failed_images;
+    return;
+  }
+
+  // The unit square's corners in device space; NaN coordinates are passed over.
+  const Matrix& m = in.state.ctm;
+  const double xs[4] = {m.e, m.a + m.e, m.c + m.e, m.a + m.c + m.e};
+  const double ys[4] = {m.f, m.b + m.f, m.d + m.f, m.b + m.d + m.f};
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
+  double x1 = -x0, y1 = -x0;
+  for (int i = 0; i < 4; ++i) {
+    x0 = std::fmin(x0, xs[i]);
+    x1 = std::fmax(x1, xs[i]);
+    y0 = std::fmin(y0, ys[i]);
+    y1 = std::fmax(y1, ys[i]);
+  }
+  const double w = x1 - x0, h = y1 - y0;
+  if (!(w >= 0.5) || !(h >= 0.5)) return;
+
+  const ClipBox& clip = in.state.clip_box;
+  const double cx0 = std::fmax(x0, clip.x0), cy0 = std::fmax(y0, clip.y0);
+  const double cx1 = std::fmin(x1, clip.x1), cy1 = std::fmin(y1, clip.y1);
+  if (!(cx1 - cx0 >= 0.5) || !(cy1 - cy0 >= 0.5)) return;
+
+  // Cut fractions in device directions, then told for the picture's own edges.
+  const double left = clamp_unit((cx0 - x0) / w);
+  const double bottom = clamp_unit((cy0 - y0) / h);
+  const double right = 1 - clamp_unit((cx1 - x0) / w);
+  const double top = 1 - clamp_unit((cy1 - y0) / h);
+  const bool flip_x = m.a < 0, flip_y = m.d < 0;
+
+  std::int32_t rotation = 0;
+  constexpr double kTiny = 0.0001;
+  if (std::fabs(m.a) < kTiny && std::fabs(m.d) < kTiny && std::fabs(m.b) > kTiny &&
+      std::fabs(m.c) > kTiny) {
+    rotation = m.b > 0 ? 270 : 90;
+  }
+
+  PlacedImage placed;
+  placed.image = std::move(*picture);
+  placed.x0 = cx0;
+  placed.y0 = cy0;
+  placed.x1 = cx1;
+  placed.y1 = cy1;
+  placed.crop_left = flip_x ? right : left;
+  placed.crop_right = flip_x ? left : right;
+  placed.crop_top = flip_y ? bottom : top;
+  placed.crop_bottom = flip_y ? top : bottom;
+  placed.seq = ++in.paint_seq;
+  placed.page_rotation = 0;
+  placed.rotation = rotation;
+  placed.flip_x = flip_x;
+  placed.flip_y = flip_y;
+  in.images.push_back(std::move(placed));
+}
 
 } // namespace tolvex

@@ -5,28 +5,15 @@
 #include <stdexcept>
 #include <utility>
 
-#include "content/interpreter.h"
+#include "content/page.h"
 
 namespace tolvex {
 
 namespace {
 
-// What content interpretation gives for a page. The content module has no page
-// driver yet, so this runs the page's own content stream through the
-// interpreter: no annotation appearances, and no embeddable fonts listed.
-PageContent interpret_page_content(const Page& page, const PdfFile& file) {
-  ContentInterpreter interpreter(&file, page.resources);
-  run_content(interpreter, page_content(page, file), 0);
-  return PageContent{.runs = std::move(interpreter.runs),
-                     .images = std::move(interpreter.images),
-                     .paths = std::move(interpreter.paths),
-                     .fonts = {},
-                     .failed_images = interpreter.failed_images};
-}
-
 // One page, interpreted and assembled, with the page's fonts moved in.
-PageLayout extract_page(const Document& document, const Page& page) {
-  PageContent content = interpret_page_content(page, document.file);
+PageLayout extract_page(const Document& document, const Page& page, ContentCache& cache) {
+  PageContent content = interpret_page(page, document.file, cache);
   const auto& box = page.media_box;
   PageLayout layout =
       layout_page(std::move(content.runs), std::move(content.images), std::move(content.paths),
@@ -49,6 +36,8 @@ selected_page_indices(const Document& document,
 Result<void> extract_each_page(const Document& document, std::span<const std::size_t> indices,
                                const ConvertContext& context,
                                const std::function<void(PageLayout&&)>& visit) {
+  // Fonts, pictures and forms that several pages share are built once.
+  ContentCache cache;
   std::uint64_t position = 0;
   for (std::size_t index : indices) {
     if (auto cancelled = check_cancelled(context); !cancelled) {
@@ -56,7 +45,7 @@ Result<void> extract_each_page(const Document& document, std::span<const std::si
     }
     ++position;
     if (index >= document.pages.size()) continue;
-    visit(extract_page(document, document.pages[index]));
+    visit(extract_page(document, document.pages[index], cache));
     report_progress(context, position, indices.size());
   }
   return {};

@@ -5,7 +5,19 @@
 //
 // prints the PageLayout of each selected page as one JSON object per line:
 // page size and flags, text lines with their runs, images, paths and fonts.
+//
+//   tolvex-dump content FILE [--pages SEL] [--password PW] [--images DIR] [--summary]
+//
+// prints the PageContent of each selected page as one JSON object per line:
+// text runs, painted paths with their segments, placed images (kind, size in
+// pixels, box, crops, turns and a digest of the picture file), embeddable fonts
+// and the failed-image count. --images writes every picture to
+// DIR/page-N-image-M.png (or .jpg); --summary prints only the counts and the
+// time each page took, in milliseconds.
+//
+// A new view: a function taking the parsed Options and an entry in kCommands.
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -13,8 +25,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/unicode.h"
+#include "content/page.h"
 #include "convert/extract.h"
+#include "core/crypto.h"
 #include "core/document.h"
 #include "core/page_range.h"
 #include "ffi/json.h"
@@ -23,8 +38,55 @@ namespace tolvex {
 namespace {
 
 int usage() {
-  std::fputs("usage: tolvex-dump layout FILE [--pages SEL] [--password PW]\n", stderr);
+  std::fputs("usage: tolvex-dump layout FILE [--pages SEL] [--password PW]\n"
+             "       tolvex-dump content FILE [--pages SEL] [--password PW] [--images DIR] "
+             "[--summary]\n",
+             stderr);
   return 2;
+}
+
+struct Options {
+  std::string file;
+  std::optional<std::string> password;
+  std::optional<std::string> pages;
+  std::optional<std::string> images; // content: where pictures are written
+  bool summary = false;              // content: counts and times only
+};
+
+// The opened document and the indices of the selected pages, or the exit status
+// after a message.
+struct Selection {
+  std::optional<Document> document;
+  std::vector<std::size_t> indices;
+  int status = 0;
+};
+
+Selection open_selection(const Options& options) {
+  Selection out;
+  std::optional<std::vector<PageRange>> selection;
+  if (options.pages && !is_blank(*options.pages)) {
+    auto ranges = parse_page_ranges(*options.pages);
+    if (!ranges) {
+      std::fprintf(stderr, "%s\n", ranges.error().display().c_str());
+      out.status = 1;
+      return out;
+    }
+    selection = std::move(*ranges);
+  }
+  auto document = Document::open(options.file, options.password);
+  if (!document) {
+    std::fprintf(stderr, "%s\n", document.error().display().c_str());
+    out.status = 1;
+    return out;
+  }
+  out.indices = selected_page_indices(*document, selection);
+  out.document = std::move(*document);
+  return out;
+}
+
+void print_line(std::string& text) {
+  text.push_back('\n');
+  std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 // Appends JSON members to one object.
@@ -170,30 +232,17 @@ void write_page(std::string& text, std::size_t index, const PageLayout& page) {
   });
 }
 
-int dump_layout(const std::string& path, const std::optional<std::string>& password,
-                const std::optional<std::string>& pages) {
-  std::optional<std::vector<PageRange>> selection;
-  if (pages && !is_blank(*pages)) {
-    auto ranges = parse_page_ranges(*pages);
-    if (!ranges) {
-      std::fprintf(stderr, "%s\n", ranges.error().display().c_str());
-      return 1;
-    }
-    selection = std::move(*ranges);
-  }
-  auto document = Document::open(path, password);
-  if (!document) {
-    std::fprintf(stderr, "%s\n", document.error().display().c_str());
-    return 1;
-  }
-  const std::vector<std::size_t> indices = selected_page_indices(*document, selection);
+int dump_layout(const Options& options) {
+  Selection selection = open_selection(options);
+  if (!selection.document) return selection.status;
+  const std::vector<std::size_t>& indices = selection.indices;
   std::size_t next = 0;
-  auto done = extract_each_page(*document, indices, ConvertContext{}, [&](PageLayout&& page) {
-    std::string text;
-    write_page(text, indices.at(next++), page);
-    text.push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  });
+  auto done =
+      extract_each_page(*selection.document, indices, ConvertContext{}, [&](PageLayout&& page) {
+        std::string text;
+        write_page(text, indices.at(next++), page);
+        print_line(text);
+      });
   if (!done) {
     std::fprintf(stderr, "%s\n", done.error().display().c_str());
     return 1;
@@ -201,24 +250,192 @@ int dump_layout(const std::string& path, const std::optional<std::string>& passw
   return 0;
 }
 
+// ---- content -----------------------------------------------------------------------
+
+// The first 16 hexadecimal digits of the SHA-256 of a picture file.
+std::string digest_of(ByteView bytes) {
+  static constexpr char hex[] = "0123456789abcdef";
+  const std::array<std::uint8_t, 32> digest = sha256(bytes);
+  std::string out;
+  for (std::size_t i = 0; i < 8; ++i) {
+    out.push_back(hex[digest[i] >> 4]);
+    out.push_back(hex[digest[i] & 15]);
+  }
+  return out;
+}
+
+void write_segments(std::string& text, const Subpath& subpath) {
+  Out out(text);
+  out.boolean("closed", subpath.closed);
+  out.array("segments", subpath.segments.size(), [&](std::size_t i) {
+    const PathSegment& s = subpath.segments[i];
+    auto number = [&](double v) {
+      if (!std::isfinite(v)) {
+        text += "null";
+        return;
+      }
+      char digits[32];
+      auto result = std::to_chars(digits, digits + sizeof digits, v);
+      text.append(digits, result.ptr);
+    };
+    text.push_back('[');
+    text += s.kind == SegmentKind::Move ? "\"m\"" : s.kind == SegmentKind::Line ? "\"l\"" : "\"c\"";
+    if (s.kind == SegmentKind::Curve) {
+      for (double v : {s.c1x, s.c1y, s.c2x, s.c2y}) {
+        text.push_back(',');
+        number(v);
+      }
+    }
+    for (double v : {s.x, s.y}) {
+      text.push_back(',');
+      number(v);
+    }
+    text.push_back(']');
+  });
+}
+
+void write_content(std::string& text, std::size_t index, const PageContent& page) {
+  Out out(text);
+  out.integer("page", index + 1).integer("failed_images", page.failed_images);
+  out.array("runs", page.runs.size(), [&](std::size_t i) { write_run(text, page.runs[i]); });
+  out.array("paths", page.paths.size(), [&](std::size_t i) {
+    const PaintedPath& path = page.paths[i];
+    Out(text)
+        .integer("seq", path.seq)
+        .boolean("fill", path.fill)
+        .boolean("stroke", path.stroke)
+        .boolean("even_odd", path.even_odd)
+        .boolean("dashed", path.dashed)
+        .number("line_width", path.line_width)
+        .colour("fill_color", path.fill_color)
+        .colour("stroke_color", path.stroke_color)
+        .array("subpaths", path.subpaths.size(),
+               [&](std::size_t s) { write_segments(text, path.subpaths[s]); });
+  });
+  out.array("images", page.images.size(), [&](std::size_t i) {
+    const PlacedImage& image = page.images[i];
+    Out(text)
+        .string("kind", image.image.kind == ImageKind::Jpeg ? "jpeg" : "png")
+        .integer("pixels_wide", image.image.width)
+        .integer("pixels_high", image.image.height)
+        .integer("bytes", image.image.bytes.size())
+        .string("digest", digest_of(image.image.bytes))
+        .number("x0", image.x0)
+        .number("y0", image.y0)
+        .number("x1", image.x1)
+        .number("y1", image.y1)
+        .number("crop_left", image.crop_left)
+        .number("crop_top", image.crop_top)
+        .number("crop_right", image.crop_right)
+        .number("crop_bottom", image.crop_bottom)
+        .integer("seq", image.seq)
+        .integer("rotation", static_cast<std::uint64_t>(image.rotation))
+        .boolean("flip_x", image.flip_x)
+        .boolean("flip_y", image.flip_y);
+  });
+  out.array("fonts", page.fonts.size(), [&](std::size_t i) {
+    const EmbeddedFont& font = page.fonts[i];
+    Out(text)
+        .string("base_font", font.base_font)
+        .string("family", font.family)
+        .string("style", font.style)
+        .integer("program_bytes", font.program.get().size());
+  });
+}
+
+void write_summary(std::string& text, std::size_t index, const PageContent& page,
+                   double milliseconds) {
+  Out(text)
+      .integer("page", index + 1)
+      .integer("runs", page.runs.size())
+      .integer("paths", page.paths.size())
+      .integer("images", page.images.size())
+      .integer("fonts", page.fonts.size())
+      .integer("failed_images", page.failed_images)
+      .number("milliseconds", std::round(milliseconds * 10) / 10);
+}
+
+// Writes the page's pictures into the folder; false after a message when one
+// cannot be written.
+bool write_pictures(const std::string& folder, std::size_t index, const PageContent& page) {
+  for (std::size_t i = 0; i < page.images.size(); ++i) {
+    const EncodedImage& image = page.images[i].image;
+    const std::string path = folder + "/page-" + std::to_string(index + 1) + "-image-" +
+                             std::to_string(i + 1) +
+                             (image.kind == ImageKind::Jpeg ? ".jpg" : ".png");
+    if (auto written = write_file_atomically(path, image.bytes, true); !written) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), os_error_description(written.error()).c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+int dump_content(const Options& options) {
+  Selection selection = open_selection(options);
+  if (!selection.document) return selection.status;
+  const Document& document = *selection.document;
+  ContentCache cache;
+  for (std::size_t index : selection.indices) {
+    if (index >= document.pages.size()) continue;
+    const auto start = std::chrono::steady_clock::now();
+    const PageContent page = interpret_page(document.pages[index], document.file, cache);
+    const std::chrono::duration<double, std::milli> elapsed =
+        std::chrono::steady_clock::now() - start;
+    std::string text;
+    if (options.summary) {
+      write_summary(text, index, page, elapsed.count());
+    } else {
+      write_content(text, index, page);
+    }
+    print_line(text);
+    if (options.images && !write_pictures(*options.images, index, page)) return 1;
+  }
+  return 0;
+}
+
+struct Command {
+  std::string_view name;
+  int (*run)(const Options&);
+  bool content_options; // takes --images and --summary
+};
+
+constexpr Command kCommands[] = {
+    {"layout", dump_layout, false},
+    {"content", dump_content, true},
+};
+
 } // namespace
 } // namespace tolvex
 
 int main(int argc, char** argv) {
-  if (argc < 3 || std::string_view(argv[1]) != "layout") return tolvex::usage();
-  std::optional<std::string> file;
-  std::optional<std::string> password;
-  std::optional<std::string> pages;
+  using namespace tolvex;
+  if (argc < 3) return usage();
+  const Command* command = nullptr;
+  for (const Command& c : kCommands) {
+    if (c.name == argv[1]) command = &c;
+  }
+  if (!command) return usage();
+  Options options;
+  bool have_file = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if ((arg == "--pages" || arg == "--password") && i + 1 < argc) {
-      (arg == "--pages" ? pages : password) = argv[++i];
-    } else if (!arg.starts_with("--") && !file) {
-      file = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--pages" && has_value) {
+      options.pages = argv[++i];
+    } else if (arg == "--password" && has_value) {
+      options.password = argv[++i];
+    } else if (arg == "--images" && has_value && command->content_options) {
+      options.images = argv[++i];
+    } else if (arg == "--summary" && command->content_options) {
+      options.summary = true;
+    } else if (!arg.starts_with("--") && !have_file) {
+      options.file = argv[i];
+      have_file = true;
     } else {
-      return tolvex::usage();
+      return usage();
     }
   }
-  if (!file) return tolvex::usage();
-  return tolvex::dump_layout(*file, password, pages);
+  if (!have_file) return usage();
+  return command->run(options);
 }

@@ -1,0 +1,67 @@
+// The page driver: one page's content, then the normal appearance of each
+// visible annotation, interpreted into a PageContent.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/bytes.h"
+#include "base/geometry.h"
+#include "content/page_content.h"
+#include "image/encoded_image.h"
+
+namespace tolvex {
+
+struct Font;
+struct Page;
+struct PdfFile;
+
+// What the pages of one document share and interpretation would otherwise build
+// again for every page: fonts, decoded pictures and the content of form
+// XObjects, each kept under the object number it was loaded from (fonts also
+// under their resource name, which a font without BaseFont is named by, and
+// image masks under the colour they paint in). Results are the same with or
+// without a cache. Decoded pictures and form contents are kept up to a total of
+// kMaxCachedBytes; beyond it they are built again each time.
+class ContentCache {
+public:
+  static constexpr std::size_t kMaxCachedBytes = std::size_t{256} << 20;
+
+  // Fonts: a null font remembers one that failed to load.
+  const std::shared_ptr<const Font>* font(std::uint32_t number, const std::string& name) const;
+  void keep_font(std::uint32_t number, const std::string& name, std::shared_ptr<const Font> font);
+
+  // Pictures: nothing stored means not seen yet; a stored nothing remembers a
+  // picture that failed to decode.
+  const std::optional<EncodedImage>* image(std::uint32_t number, std::optional<Rgb> mask) const;
+  void keep_image(std::uint32_t number, std::optional<Rgb> mask, std::optional<EncodedImage> image);
+
+  // Decoded form contents.
+  std::shared_ptr<const Bytes> form(std::uint32_t number) const;
+  void keep_form(std::uint32_t number, std::shared_ptr<const Bytes> content);
+
+private:
+  static std::uint64_t mask_key(std::uint32_t number, std::optional<Rgb> mask);
+
+  std::map<std::pair<std::uint32_t, std::string>, std::shared_ptr<const Font>> fonts_;
+  std::map<std::uint64_t, std::optional<EncodedImage>> images_;
+  std::map<std::uint32_t, std::shared_ptr<const Bytes>> forms_;
+  std::size_t bytes_ = 0;
+};
+
+// Interprets one page: its content from the lower-left corner of its media box
+// (device space is the page as [0, width] x [0, height]), then the normal
+// appearance of every annotation that is not hidden, mapped onto its rectangle;
+// the embeddable fonts that the page's own content selected, in the order they
+// were first selected. Never fails: what cannot be read contributes nothing.
+PageContent interpret_page(const Page& page, const PdfFile& file);
+// The same, sharing what several pages use through `cache`, which must belong
+// to this file.
+PageContent interpret_page(const Page& page, const PdfFile& file, ContentCache& cache);
+
+} // namespace tolvex

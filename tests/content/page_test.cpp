@@ -1,0 +1,287 @@
+// The page driver: page content, annotation appearances, image placement and
+// the document cache.
+#include "content/page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content/interpreter.h"
+#include "core/document.h"
+#include "core/file.h"
+#include "support/pdf_builder.h"
+
+namespace tolvex {
+namespace {
+
+using test::PdfBuilder;
+using namespace std::string_literals;
+
+// A document whose page 1 has `content`, the page entries `page_entries` and
+// the further objects `objects` (number, body; "dict entries|data" for a
+// stream). Object 9 is a 1 x 1 grey image, named /Im on every page that says so.
+struct Pages {
+  PdfFile file;
+  std::vector<Page> pages;
+
+  Pages(std::string_view content, std::string_view page_entries,
+        const std::vector<std::pair<std::uint32_t, std::string>>& objects = {}) {
+    PdfBuilder pdf;
+    pdf.one_page(content, page_entries);
+    pdf.stream(9, "/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+               "\x80");
+    for (const auto& [number, body] : objects) {
+      const std::size_t bar = body.find('|');
+      if (bar == std::string::npos) {
+        pdf.object(number, body);
+      } else {
+        pdf.stream(number, body.substr(0, bar), body.substr(bar + 1));
+      }
+    }
+    pdf.finish("/Root 1 0 R");
+    auto loaded = PdfFile::from_bytes("page.pdf", pdf.bytes());
+    if (!loaded) throw std::runtime_error(loaded.error().display());
+    file = std::move(*loaded);
+    pages = collect_pages(file);
+  }
+
+  PageContent interpret() const { return interpret_page(pages.at(0), file); }
+};
+
+// The end points of every segment of every painted path, in order.
+std::vector<std::pair<double, double>> points(const PageContent& content) {
+  std::vector<std::pair<double, double>> out;
+  for (const PaintedPath& path : content.paths) {
+    for (const Subpath& subpath : path.subpaths) {
+      for (const PathSegment& segment : subpath.segments)
+        out.emplace_back(segment.x, segment.y);
+    }
+  }
+  return out;
+}
+
+using Points = std::vector<std::pair<double, double>>;
+
+TEST(PageDriver, DeviceSpaceStartsAtTheMediaBoxCorner) {
+  Pages doc("0 -792 m 612 0 l S", "/MediaBox [0 -792 612 0]");
+  EXPECT_EQ(points(doc.interpret()), (Points{{0, 0}, {612, 792}}));
+  Pages shifted("100 200 m S 100 200 m 110 210 l S", "/MediaBox [100 200 400 500]");
+  EXPECT_EQ(points(shifted.interpret()), (Points{{0, 0}, {10, 10}}));
+}
+
+// One annotation with the given entries whose normal appearance is object 20.
+std::string annotation(std::string_view entries) {
+  return "<< /Type /Annot /Subtype /Widget " + std::string(entries) + " /AP << /N 20 0 R >> >>";
+}
+
+struct AnnotationCase {
+  const char* annotation_entries;
+  const char* appearance_entries;
+  Points points;
+};
+
+TEST(PageDriver, AppearancesAreFittedOntoTheirRectangles) {
+  const AnnotationCase cases[] = {
+      {"/Rect [100 100 300 150]", "/BBox [0 0 100 25]", {{100, 100}, {300, 150}}},
+      {"/Rect [300 150 100 100]", "/BBox [0 0 100 25]", {{100, 100}, {300, 150}}},
+      {"/Rect [100 100 300 150]", "/BBox [100 25 0 0]", {{100, 100}, {300, 150}}},
+      // The box's corner lands on the rectangle's: tx = 100 - 10 x 2 = 80.
+      {"/Rect [100 100 300 150]", "/BBox [10 10 110 35]", {{80, 80}, {280, 130}}},
+      // The appearance's own matrix applies before the fit, which still uses
+      // the unrotated box: (100, 25) turns to (-25, 100), then lands at (50, 300).
+      {"/Rect [100 100 300 150]",
+       "/BBox [0 0 100 25] /Matrix [0 1 -1 0 0 0]",
+       {{100, 100}, {50, 300}}},
+      // Without a box the unit square fills the rectangle.
+      {"/Rect [100 100 300 150]", "", {{100, 100}, {20100, 1350}}},
+      {"/Rect [100 100 300 150] /F 4", "/BBox [0 0 100 25]", {{100, 100}, {300, 150}}},
+      // Hidden, NoView, both; a rectangle under half a point; an empty box.
+      {"/Rect [100 100 300 150] /F 2", "/BBox [0 0 100 25]", {}},
+      {"/Rect [100 100 300 150] /F 32", "/BBox [0 0 100 25]", {}},
+      {"/Rect [100 100 300 150] /F 34", "/BBox [0 0 100 25]", {}},
+      {"/Rect [100 100 100.4 150]", "/BBox [0 0 100 25]", {}},
+      {"/Rect [100 100 300 150]", "/BBox [0 0 0 25]", {}},
+      {"/Rect [100 100 300]", "/BBox [0 0 100 25]", {}},
+  };
+  for (const AnnotationCase& c : cases) {
+    SCOPED_TRACE(std::string(c.annotation_entries) + " | " + c.appearance_entries);
+    Pages doc("", "/Annots [10 0 R]",
+              {{10, annotation(c.annotation_entries)},
+               {20, std::string(c.appearance_entries) + "|0 0 m 100 25 l S"}});
+    EXPECT_EQ(points(doc.interpret()), c.points);
+  }
+}
+
+TEST(PageDriver, AppearancesFollowThePageTransformation) {
+  // The page content's matrix, left without q/Q, maps the annotations too.
+  Pages doc(
+      "1 0 0 -1 0 792 cm", "/Annots [10 0 R]",
+      {{10, annotation("/Rect [100 100 300 150]")}, {20, "/BBox [0 0 100 25]|0 0 m 100 25 l S"}});
+  EXPECT_EQ(points(doc.interpret()), (Points{{100, 692}, {300, 642}}));
+}
+
+TEST(PageDriver, AppearanceStates) {
+  const std::string states = "<< /On 21 0 R /Off 22 0 R >>";
+  struct Case {
+    std::string annotation;
+    Points points;
+  } cases[] = {
+      {"<< /Rect [0 0 1 1] /AS /Off /AP << /N " + states + " >> >>", {{2, 2}}},
+      {"<< /Rect [0 0 1 1] /AS /On /AP << /N " + states + " >> >>", {{1, 1}}},
+      {"<< /Rect [0 0 1 1] /AP << /N " + states + " >> >>", {}},
+      {"<< /Rect [0 0 1 1] /AS /Other /AP << /N " + states + " >> >>", {}},
+      {"<< /Rect [0 0 1 1] /AS /Other /AP << /N << /Only 21 0 R >> >> >>", {{1, 1}}},
+      {"<< /Rect [0 0 1 1] /AP << /D 21 0 R >> >>", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.annotation);
+    Pages doc("", "/Annots [10 0 R]",
+              {{10, c.annotation}, {21, "|1 1 m 1 1 l S"}, {22, "|2 2 m 2 2 l S"}});
+    Points got = points(doc.interpret());
+    if (!got.empty()) got.resize(1);
+    EXPECT_EQ(got, c.points);
+  }
+}
+
+TEST(PageDriver, EachAnnotationStartsFromThePageState) {
+  // The first appearance's line width and colour do not reach the second, and
+  // both come after the page content's own paths.
+  Pages doc("0 0 m 1 1 l S", "/Annots [10 0 R 11 0 R 12 0 R]",
+            {{10, "<< /Rect [0 0 1 1] /AP << /N 20 0 R >> >>"},
+             {11, "(not an annotation)"},
+             {12, "<< /Rect [0 0 1 1] /AP << /N 21 0 R >> >>"},
+             {20, "|5 w 1 0 0 RG 0 0 m 1 1 l S"},
+             {21, "|0 0 m 1 1 l S"}});
+  const PageContent content = doc.interpret();
+  ASSERT_EQ(content.paths.size(), 3u);
+  EXPECT_EQ(content.paths[1].line_width, 5);
+  EXPECT_EQ(content.paths[1].stroke_color, (Rgb{255, 0, 0}));
+  EXPECT_EQ(content.paths[2].line_width, 1);
+  EXPECT_EQ(content.paths[2].stroke_color, (Rgb{0, 0, 0}));
+  EXPECT_EQ(content.paths[2].seq, 3u);
+}
+
+struct Box {
+  double x0, y0, x1, y1;
+};
+
+struct PlacementCase {
+  const char* content;
+  Box box;
+  double crop_left, crop_top, crop_right, crop_bottom;
+  std::int32_t rotation;
+  bool flip_x, flip_y;
+};
+
+TEST(PlaceImage, BoxCropsTurnsAndFlips) {
+  const PlacementCase cases[] = {
+      {"200 0 0 100 50 50 cm /Im Do", {50, 50, 250, 150}, 0, 0, 0, 0, 0, false, false},
+      {"100 0 512 792 re W n 200 0 0 100 50 50 cm /Im Do",
+       {100, 50, 250, 150},
+       0.25,
+       0,
+       0,
+       0,
+       0,
+       false,
+       false},
+      // Mirrored: the cut on the device left is the picture's right edge.
+      {"100 0 512 792 re W n -200 0 0 100 250 50 cm /Im Do",
+       {100, 50, 250, 150},
+       0,
+       0,
+       0.25,
+       0,
+       0,
+       true,
+       false},
+      // Upside down: the cut at the device top is the picture's bottom.
+      {"0 0 612 125 re W n 200 0 0 -100 50 150 cm /Im Do",
+       {50, 50, 250, 125},
+       0,
+       0,
+       0,
+       0.25,
+       0,
+       false,
+       true},
+      {"0 100 -200 0 150 50 cm /Im Do", {-50, 50, 150, 150}, 0, 0, 0, 0, 270, false, false},
+      {"0 -100 200 0 50 250 cm /Im Do", {50, 150, 250, 250}, 0, 0, 0, 0, 90, false, false},
+  };
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.content);
+    Pages doc(c.content, "/Resources << /XObject << /Im 9 0 R >> >>");
+    const PageContent content = doc.interpret();
+    ASSERT_EQ(content.images.size(), 1u);
+    const PlacedImage& image = content.images[0];
+    EXPECT_DOUBLE_EQ(image.x0, c.box.x0);
+    EXPECT_DOUBLE_EQ(image.y0, c.box.y0);
+    EXPECT_DOUBLE_EQ(image.x1, c.box.x1);
+    EXPECT_DOUBLE_EQ(image.y1, c.box.y1);
+    EXPECT_DOUBLE_EQ(image.crop_left, c.crop_left);
+    EXPECT_DOUBLE_EQ(image.crop_top, c.crop_top);
+    EXPECT_DOUBLE_EQ(image.crop_right, c.crop_right);
+    EXPECT_DOUBLE_EQ(image.crop_bottom, c.crop_bottom);
+    EXPECT_EQ(image.rotation, c.rotation);
+    EXPECT_EQ(image.flip_x, c.flip_x);
+    EXPECT_EQ(image.flip_y, c.flip_y);
+    EXPECT_EQ(image.page_rotation, 0);
+    EXPECT_EQ(image.seq, 1u);
+    EXPECT_EQ(image.image.width, 1u);
+  }
+}
+
+TEST(PlaceImage, DroppedAndFailedPictures) {
+  // Too narrow, and clipped away: dropped without a count or a number; a
+  // picture that does not decode is counted.
+  Pages doc("q 0.3 0 0 100 0 0 cm /Im Do Q q 0 0 10 10 re W n 100 0 0 100 200 200 cm /Im Do Q "
+            "/Bad Do 0 0 1 1 re f BI /W 1 /H 1 /BPC 8 /CS /G ID \x40 EI",
+            "/Resources << /XObject << /Im 9 0 R /Bad 10 0 R >> >>",
+            {{10, "/Subtype /Image /Width 0 /Height 1 /BitsPerComponent 8|x"}});
+  const PageContent content = doc.interpret();
+  EXPECT_EQ(content.failed_images, 1u);
+  ASSERT_EQ(content.paths.size(), 1u);
+  EXPECT_EQ(content.paths[0].seq, 1u);
+  // The inline image (unit square at the origin) takes the next number.
+  ASSERT_EQ(content.images.size(), 1u);
+  EXPECT_EQ(content.images[0].seq, 2u);
+}
+
+TEST(ContentCache, SharedResourcesGiveTheSameResults) {
+  // Two pages drawing the same image and form, once with a cache.
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 "
+                "/Resources << /XObject << /Im 9 0 R /Fm 8 0 R >> >> >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+  pdf.object(4, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>");
+  pdf.stream(5, "", "/Fm Do 10 0 0 10 0 0 cm /Im Do");
+  pdf.stream(6, "", "2 0 0 2 0 0 cm /Fm Do");
+  pdf.stream(8, "/Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /Im 9 0 R >> >>",
+             "0 0 1 1 re f 5 0 0 5 0 0 cm /Im Do");
+  pdf.stream(9, "/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+             "\x80");
+  pdf.finish("/Root 1 0 R");
+  auto file = PdfFile::from_bytes("shared.pdf", pdf.bytes());
+  ASSERT_TRUE(file);
+  const std::vector<Page> pages = collect_pages(*file);
+  ASSERT_EQ(pages.size(), 2u);
+
+  ContentCache cache;
+  for (const Page& page : pages) {
+    const PageContent plain = interpret_page(page, *file);
+    const PageContent shared = interpret_page(page, *file, cache);
+    ASSERT_EQ(plain.images.size(), shared.images.size());
+    for (std::size_t i = 0; i < plain.images.size(); ++i) {
+      EXPECT_EQ(plain.images[i].image.bytes, shared.images[i].image.bytes);
+      EXPECT_EQ(plain.images[i].x1, shared.images[i].x1);
+    }
+    EXPECT_EQ(points(plain), points(shared));
+  }
+  EXPECT_NE(cache.image(9, std::nullopt), nullptr);
+  EXPECT_NE(cache.form(8), nullptr);
+}
+
+} // namespace
+} // namespace tolvex
