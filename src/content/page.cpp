@@ -124,17 +124,6 @@ double clamp_unit(double v) { return std::fmin(std::fmax(v, 0.0), 1.0); }
 
 // ---- The document cache --------------------------------------------------------------
 
-const std::shared_ptr<const Font>* ContentCache::font(std::uint32_t number,
-                                                      const std::string& name) const {
-  auto it = fonts_.find({number, name});
-  return it == fonts_.end() ? nullptr : &it->second;
-}
-
-void ContentCache::keep_font(std::uint32_t number, const std::string& name,
-                             std::shared_ptr<const Font> font) {
-  fonts_.insert_or_assign({number, name}, std::move(font));
-}
-
 std::uint64_t ContentCache::mask_key(std::uint32_t number, std::optional<Rgb> mask) {
   std::uint64_t key = std::uint64_t{number} << 25;
   if (mask) {

@@ -17,24 +17,19 @@
 
 namespace tolvex {
 
-struct Font;
 struct Page;
 struct PdfFile;
 
 // What the pages of one document share and interpretation would otherwise build
-// again for every page: fonts, decoded pictures and the content of form
-// XObjects, each kept under the object number it was loaded from (fonts also
-// under their resource name, which a font without BaseFont is named by, and
-// image masks under the colour they paint in). Results are the same with or
-// without a cache. Decoded pictures and form contents are kept up to a total of
-// kMaxCachedBytes; beyond it they are built again each time.
+// again for every page: decoded pictures and the content of form XObjects, each
+// kept under the object number it was loaded from (image masks also under the
+// colour they paint in). Font records are shared through the file itself
+// (font/font_cache.h). Results are the same with or without a cache. Pictures
+// and form contents are kept up to a total of kMaxCachedBytes; beyond it they
+// are built again each time.
 class ContentCache {
 public:
   static constexpr std::size_t kMaxCachedBytes = std::size_t{256} << 20;
-
-  // Fonts: a null font remembers one that failed to load.
-  const std::shared_ptr<const Font>* font(std::uint32_t number, const std::string& name) const;
-  void keep_font(std::uint32_t number, const std::string& name, std::shared_ptr<const Font> font);
 
   // Pictures: nothing stored means not seen yet; a stored nothing remembers a
   // picture that failed to decode.
@@ -48,7 +43,6 @@ public:
 private:
   static std::uint64_t mask_key(std::uint32_t number, std::optional<Rgb> mask);
 
-  std::map<std::pair<std::uint32_t, std::string>, std::shared_ptr<const Font>> fonts_;
   std::map<std::uint64_t, std::optional<EncodedImage>> images_;
   std::map<std::uint32_t, std::shared_ptr<const Bytes>> forms_;
   std::size_t bytes_ = 0;

@@ -248,6 +248,51 @@ TEST(PlaceImage, DroppedAndFailedPictures) {
   EXPECT_EQ(content.images[0].seq, 2u);
 }
 
+TEST(PageDriver, EmbeddableFontsOfThePageContentInSelectionOrder) {
+  auto sans = read_whole_file(std::string(TOLVEX_FIXTURES_DIR) + "/sfnt/dejavu_sans.ttf");
+  auto serif = read_whole_file(std::string(TOLVEX_FIXTURES_DIR) +
+                               "/sfnt/dejavu_serif_condensed_bold_italic.ttf");
+  ASSERT_TRUE(sans && serif);
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [30 0 R] /Resources "
+                "<< /Font << /F1 10 0 R /F2 11 0 R /F3 12 0 R >> /XObject << /Fm 20 0 R >> >> >>");
+  pdf.stream(4, "",
+             "BT /F3 10 Tf (a) Tj /F1 10 Tf (b) Tj /F2 10 Tf (c) Tj /F3 9 Tf (d) Tj ET "
+             "/Fm Do");
+  // Two font objects with the same BaseFont and program, one of another name.
+  pdf.object(10,
+             "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FontDescriptor 13 0 R >>");
+  pdf.object(11,
+             "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FontDescriptor 13 0 R >>");
+  pdf.object(12, "<< /Type /Font /Subtype /TrueType /BaseFont /SerifBoldItalic "
+                 "/FontDescriptor 15 0 R >>");
+  pdf.object(13, "<< /Type /FontDescriptor /FontName /DejaVuSans /FontFile2 14 0 R >>");
+  pdf.stream(14, "", *sans);
+  pdf.object(15, "<< /Type /FontDescriptor /FontName /SerifBoldItalic /FontFile2 16 0 R >>");
+  pdf.stream(16, "", *serif);
+  // A font that only a form and an appearance select.
+  pdf.object(17,
+             "<< /Type /Font /Subtype /TrueType /BaseFont /Elsewhere /FontDescriptor 18 0 R >>");
+  pdf.object(18, "<< /Type /FontDescriptor /FontName /Elsewhere /FontFile2 14 0 R >>");
+  pdf.stream(20, "/Subtype /Form /BBox [0 0 10 10] /Resources << /Font << /F4 17 0 R >> >>",
+             "BT /F4 10 Tf (x) Tj ET");
+  pdf.object(30, "<< /Type /Annot /Rect [0 0 10 10] /AP << /N 31 0 R >> >>");
+  pdf.stream(31, "/BBox [0 0 10 10] /Resources << /Font << /F4 17 0 R >> >>",
+             "BT /F4 10 Tf (y) Tj ET");
+  pdf.finish("/Root 1 0 R");
+  auto file = PdfFile::from_bytes("fonts.pdf", pdf.bytes());
+  ASSERT_TRUE(file);
+  const PageContent content = interpret_page(collect_pages(*file).at(0), *file);
+  ASSERT_EQ(content.fonts.size(), 2u);
+  EXPECT_EQ(content.fonts[0].base_font, "SerifBoldItalic");
+  EXPECT_EQ(content.fonts[1].base_font, "DejaVuSans");
+  EXPECT_EQ(content.fonts[1].program.get(), *sans);
+  // The form's and the appearance's text is shown all the same.
+  EXPECT_EQ(content.runs.size(), 6u);
+}
+
 TEST(ContentCache, SharedResourcesGiveTheSameResults) {
   // Two pages drawing the same image and form, once with a cache.
   PdfBuilder pdf;

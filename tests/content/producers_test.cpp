@@ -97,12 +97,23 @@ TEST(Producers, FormFieldAppearancesStayInTheirWidgets) {
       }
     }
   }
-  for (const TextRun& run : content.runs) {
-    bool inside = run.x < 120; // the page's own labels
-    for (const Widget& w : widgets)
-      inside |= run.x >= w.x0 && run.x <= w.x1 && run.y >= w.y0 && run.y <= w.y1;
-    EXPECT_TRUE(inside) << run.text;
-    EXPECT_NE(run.text, "Secret");
+  // The page's two labels, then the field values inside their widgets.
+  struct Expected {
+    const char* text;
+    const Widget* widget;
+  } runs[] = {{"Name:", nullptr},
+              {"City:", nullptr},
+              {"Ada Lovelace", &widgets[0]},
+              {"London", &widgets[1]},
+              {"Green", &widgets[3]}};
+  ASSERT_EQ(content.runs.size(), std::size(runs));
+  for (std::size_t i = 0; i < content.runs.size(); ++i) {
+    const TextRun& run = content.runs[i];
+    EXPECT_EQ(run.text, runs[i].text);
+    if (const Widget* w = runs[i].widget) {
+      EXPECT_TRUE(run.x >= w->x0 && run.x <= w->x1 && run.y >= w->y0 && run.y <= w->y1)
+          << run.text << " at " << run.x << " " << run.y;
+    }
   }
 }
 
