@@ -262,19 +262,12 @@ std::optional<Bytes> decode_with_limit(const PdfFile& file, const Stream& stream
   return std::move(*data);
 }
 
-// The image mask as an RGBA picture: the fill colour where it paints (sample 0
-// after the decode array), transparent elsewhere.
+// The image mask as a picture in the fill colour where it paints (sample 0
+// after the decode array) and transparent elsewhere.
 std::optional<EncodedImage> encode_image_mask(ByteView samples, std::uint32_t width,
                                               std::uint32_t height, Rgb fill) {
-  const std::size_t pixels = std::size_t{width} * height;
-  Bytes rgba(4 * pixels);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    rgba[4 * i] = fill.red;
-    rgba[4 * i + 1] = fill.green;
-    rgba[4 * i + 2] = fill.blue;
-    rgba[4 * i + 3] = samples[i] == 0 ? 255 : 0;
-  }
-  std::optional<Bytes> png = encode_png(width, height, 4, rgba);
+  std::optional<Bytes> png =
+      encode_bilevel_png(width, height, samples.first(std::size_t{width} * height), fill);
   if (!png) return std::nullopt;
   return EncodedImage{std::move(*png), width, height, ImageKind::Png};
 }
@@ -326,6 +319,15 @@ std::optional<EncodedImage> decode_sample_route(const PdfFile& file, const Strea
   apply_decode_array(file, dict, *samples, components, max_value);
 
   if (image_mask) return encode_image_mask(*samples, width, height, context.fill_color);
+
+  // One-bit grey pictures (fax pages, scans) keep their two levels.
+  if (bits == 1 && components == 1 && !space.palette && space.family == ColorFamily::Gray &&
+      !dict.contains("SMask")) {
+    std::optional<Bytes> png =
+        encode_bilevel_png(width, height, ByteView(*samples).first(pixels), std::nullopt);
+    if (!png) return std::nullopt;
+    return EncodedImage{std::move(*png), width, height, ImageKind::Png};
+  }
 
   Bytes rgb;
   if (space.palette) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace tolvex {
 namespace {
@@ -91,6 +93,41 @@ void write_png_chunk(Bytes& out, std::string_view type, ByteView data) {
   put_u32(out, crc_of(data, crc_of(type_bytes, crc32(0, nullptr, 0))));
 }
 
+namespace {
+
+// Signature, IHDR, the chunks in `extra` (type and data), one IDAT holding the
+// rows and IEND.
+std::optional<Bytes> write_png(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth,
+                               std::uint8_t color_type, std::size_t row_size, ByteView rows,
+                               std::initializer_list<std::pair<std::string_view, ByteView>> extra) {
+  Bytes out(kSignature.begin(), kSignature.end());
+  std::array<std::uint8_t, 13> header{};
+  Bytes fields;
+  put_u32(fields, width);
+  put_u32(fields, height);
+  std::copy(fields.begin(), fields.end(), header.begin());
+  header[8] = bit_depth;
+  header[9] = color_type;
+  write_png_chunk(out, "IHDR", header);
+  for (const auto& [type, data] : extra)
+    write_png_chunk(out, type, data);
+
+  // IDAT: length and type first, the stream compressed in place behind them.
+  const std::size_t idat_start = out.size();
+  put_u32(out, 0);
+  out.insert(out.end(), {'I', 'D', 'A', 'T'});
+  if (!deflate_rows(out, height, row_size, rows)) return std::nullopt;
+  const std::size_t data_size = out.size() - idat_start - 8;
+  if (data_size > 0x7FFFFFFF) return std::nullopt; // a chunk holds at most 2^31 - 1 bytes
+  set_u32(out, idat_start, static_cast<std::uint32_t>(data_size));
+  put_u32(out, crc_of(ByteView(out).subspan(idat_start + 4), crc32(0, nullptr, 0)));
+
+  write_png_chunk(out, "IEND", {});
+  return out;
+}
+
+} // namespace
+
 std::optional<Bytes> encode_png(std::uint32_t width, std::uint32_t height, unsigned bytes_per_pixel,
                                 ByteView pixels) {
   if (width == 0 || height == 0 || (bytes_per_pixel != 3 && bytes_per_pixel != 4)) {
@@ -100,29 +137,36 @@ std::optional<Bytes> encode_png(std::uint32_t width, std::uint32_t height, unsig
   if (pixels.size() / row_size < height || pixels.size() != row_size * height) {
     return std::nullopt;
   }
+  return write_png(width, height, 8, bytes_per_pixel == 4 ? 6 : 2, row_size, pixels, {});
+}
 
-  Bytes out(kSignature.begin(), kSignature.end());
-  std::array<std::uint8_t, 13> header{};
-  Bytes fields;
-  put_u32(fields, width);
-  put_u32(fields, height);
-  std::copy(fields.begin(), fields.end(), header.begin());
-  header[8] = 8;                            // bit depth
-  header[9] = bytes_per_pixel == 4 ? 6 : 2; // RGBA or RGB
-  write_png_chunk(out, "IHDR", header);
-
-  // IDAT: length and type first, the stream compressed in place behind them.
-  const std::size_t idat_start = out.size();
-  put_u32(out, 0);
-  out.insert(out.end(), {'I', 'D', 'A', 'T'});
-  if (!deflate_rows(out, height, row_size, pixels)) return std::nullopt;
-  const std::size_t data_size = out.size() - idat_start - 8;
-  if (data_size > 0x7FFFFFFF) return std::nullopt; // a chunk holds at most 2^31 - 1 bytes
-  set_u32(out, idat_start, static_cast<std::uint32_t>(data_size));
-  put_u32(out, crc_of(ByteView(out).subspan(idat_start + 4), crc32(0, nullptr, 0)));
-
-  write_png_chunk(out, "IEND", {});
-  return out;
+std::optional<Bytes> encode_bilevel_png(std::uint32_t width, std::uint32_t height, ByteView samples,
+                                        std::optional<Rgb> paint) {
+  const std::size_t pixels = std::size_t{width} * height;
+  if (width == 0 || height == 0 || samples.size() != pixels) return std::nullopt;
+  const std::size_t row_size = (std::size_t{width} + 7) / 8;
+  Bytes rows(row_size * height, 0);
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* in = samples.data() + y * width;
+    std::uint8_t* out = rows.data() + y * row_size;
+    const std::size_t whole = width / 8;
+    for (std::size_t i = 0; i < whole; ++i) {
+      unsigned byte = 0;
+      for (std::size_t k = 0; k < 8; ++k)
+        byte = (byte << 1) | (in[8 * i + k] != 0 ? 1u : 0u);
+      out[i] = static_cast<std::uint8_t>(byte);
+    }
+    for (std::size_t x = 8 * whole; x < width; ++x) {
+      if (in[x] != 0) out[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
+    }
+  }
+  if (!paint) return write_png(width, height, 1, 0, row_size, rows, {});
+  // Index 0 paints, index 1 is the same colour fully transparent.
+  const std::uint8_t palette[6] = {paint->red, paint->green, paint->blue,
+                                   paint->red, paint->green, paint->blue};
+  const std::uint8_t alpha[2] = {255, 0};
+  return write_png(width, height, 1, 3, row_size, rows,
+                   {{"PLTE", ByteView(palette)}, {"tRNS", ByteView(alpha)}});
 }
 
 } // namespace tolvex

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "base/geometry.h"
 
 namespace tolvex {
 
@@ -16,6 +17,14 @@ namespace tolvex {
 // compression fails: a PNG without image data is never written.
 std::optional<Bytes> encode_png(std::uint32_t width, std::uint32_t height, unsigned bytes_per_pixel,
                                 ByteView pixels);
+
+// Writes a PNG of one bit per pixel from one sample byte per pixel (0 or not):
+// without `paint` a greyscale picture, 0 black and anything else white; with it
+// a two-entry palette where 0 is that colour and anything else transparent.
+// Pictures with two levels take a twenty-fourth of the room an RGB one would,
+// which keeps large fax pages and image masks quick to compress.
+std::optional<Bytes> encode_bilevel_png(std::uint32_t width, std::uint32_t height, ByteView samples,
+                                        std::optional<Rgb> paint);
 
 // Appends one chunk: length, four-byte type, data and the CRC-32 of type and data.
 void write_png_chunk(Bytes& out, std::string_view type, ByteView data);

@@ -51,12 +51,15 @@ inline Pbm read_pbm(const std::string& path) {
   return pbm;
 }
 
-// A PNG as this library writes it (8-bit RGB or RGBA, filter 0), read back.
+// A PNG as this library writes it (8-bit RGB or RGBA, or one bit per pixel grey
+// or with a two-entry palette; filter 0), read back as RGB or RGBA pixels.
 struct DecodedPng {
   bool ok = false;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  unsigned channels = 0;
+  unsigned channels = 0; // of `pixels`: 3 or 4
+  unsigned bit_depth = 0;
+  unsigned color_type = 0;
   Bytes pixels;
   int idat_chunks = 0;
 };
@@ -69,7 +72,7 @@ inline std::uint32_t png_u32(const Bytes& b, std::size_t at) {
 inline DecodedPng read_png(const Bytes& png) {
   DecodedPng out;
   if (png.size() < 8 + 25) return out;
-  Bytes compressed;
+  Bytes compressed, palette, alpha;
   std::size_t pos = 8;
   while (pos + 12 <= png.size()) {
     const std::uint32_t length = png_u32(png, pos);
@@ -82,26 +85,54 @@ inline DecodedPng read_png(const Bytes& png) {
     if (type == "IHDR") {
       out.width = png_u32(png, pos + 8);
       out.height = png_u32(png, pos + 12);
-      if (data[8] != 8) return out;
-      out.channels = data[9] == 6 ? 4 : data[9] == 2 ? 3 : 0;
+      out.bit_depth = data[8];
+      out.color_type = data[9];
+    } else if (type == "PLTE") {
+      palette.assign(data, data + length);
+    } else if (type == "tRNS") {
+      alpha.assign(data, data + length);
     } else if (type == "IDAT") {
       compressed.insert(compressed.end(), data, data + length);
       ++out.idat_chunks;
     }
     pos += 12 + length;
   }
-  const std::size_t row = std::size_t{out.width} * out.channels;
+  // Bytes per row as stored, and the channels of the pixels handed back.
+  std::size_t row = 0;
+  if (out.bit_depth == 8 && (out.color_type == 2 || out.color_type == 6)) {
+    out.channels = out.color_type == 6 ? 4 : 3;
+    row = std::size_t{out.width} * out.channels;
+  } else if (out.bit_depth == 1 && (out.color_type == 0 || out.color_type == 3)) {
+    out.channels = out.color_type == 3 ? 4 : 3;
+    row = (std::size_t{out.width} + 7) / 8;
+    if (out.color_type == 3 && (palette.size() != 6 || alpha.size() != 2)) return out;
+  } else {
+    return out;
+  }
   Bytes raw((row + 1) * out.height);
   uLongf raw_size = raw.size();
   if (uncompress(raw.data(), &raw_size, compressed.data(), compressed.size()) != Z_OK ||
       raw_size != raw.size()) {
     return out;
   }
-  out.pixels.reserve(row * out.height);
+  out.pixels.reserve(std::size_t{out.width} * out.channels * out.height);
   for (std::uint32_t y = 0; y < out.height; ++y) {
     if (raw[y * (row + 1)] != 0) return out;
     const auto start = raw.begin() + static_cast<std::ptrdiff_t>(y * (row + 1) + 1);
-    out.pixels.insert(out.pixels.end(), start, start + static_cast<std::ptrdiff_t>(row));
+    if (out.bit_depth == 8) {
+      out.pixels.insert(out.pixels.end(), start, start + static_cast<std::ptrdiff_t>(row));
+      continue;
+    }
+    for (std::uint32_t x = 0; x < out.width; ++x) {
+      const unsigned bit = (start[x / 8] >> (7 - x % 8)) & 1;
+      if (out.color_type == 0) {
+        out.pixels.insert(out.pixels.end(), 3, static_cast<std::uint8_t>(bit ? 255 : 0));
+      } else {
+        out.pixels.insert(out.pixels.end(), palette.begin() + 3 * bit,
+                          palette.begin() + 3 * bit + 3);
+        out.pixels.push_back(alpha[bit]);
+      }
+    }
   }
   out.ok = true;
   return out;

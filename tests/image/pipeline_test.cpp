@@ -416,6 +416,27 @@ TEST(ImagePipeline, ImageMaskPaintsTheFillColour) {
   }
 }
 
+// Two-level pictures keep one bit per pixel: grey for one-bit grey images, a
+// two-entry palette for masks; other pictures are 8-bit RGB.
+TEST(ImagePipeline, TwoLevelPicturesUseOneBitPerPixel) {
+  struct Case {
+    const char* entries;
+    unsigned bit_depth, color_type;
+  } cases[] = {
+      {"/Width 2 /Height 1 /BitsPerComponent 1 /ColorSpace /DeviceGray", 1, 0},
+      {"/Width 2 /Height 1 /ImageMask true", 1, 3},
+      {"/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray", 8, 2},
+      {"/Width 2 /Height 1 /BitsPerComponent 1 /ColorSpace [/Indexed /DeviceRGB 1 <000000ffffff>]",
+       8, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    const DecodedPng png = pixels_of(decode(build_image(c.entries, Bytes{0x40, 0x40})));
+    EXPECT_EQ(png.bit_depth, c.bit_depth);
+    EXPECT_EQ(png.color_type, c.color_type);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Fax parameters.
 
