@@ -11,8 +11,11 @@ namespace tolvex {
 namespace {
 
 // One slot per thread, created on first use and released when the thread ends.
+// The slot lives in static TLS (initial-exec) rather than in dynamically
+// allocated TLS blocks, which some leak checkers mishandle in libraries that
+// hosts load with dlopen.
 std::string& slot() {
-  thread_local std::string text;
+  [[gnu::tls_model("initial-exec")]] thread_local std::string text;
   return text;
 }
 
