@@ -175,7 +175,17 @@ void set_pattern_color(ContentInterpreter& in, std::string_view name, bool strok
     if (!color) color = color_by_count(*values);
     break;
   }
-  case 1: color = tiling_pattern_color(file, *entry); break;
+  case 1: {
+    const std::optional<ObjectRef> ref = entry->as_ref();
+    if (auto cached = ref ? in.tiling_colors.find(ref->number) : in.tiling_colors.end();
+        cached != in.tiling_colors.end()) {
+      color = cached->second;
+      break;
+    }
+    color = tiling_pattern_color(file, *entry);
+    if (ref && in.tiling_colors.size() < 4096) in.tiling_colors.emplace(ref->number, color);
+    break;
+  }
   default: break;
   }
   if (color) color_of(in, stroke) = *color;

@@ -104,7 +104,8 @@ std::shared_ptr<const ColorSpace> indexed(const PdfFile& file, const Array& arra
   if (const Bytes* bytes = table.as_string()) {
     space->palette = *bytes;
   } else if (const Stream* stream = table.as_stream()) {
-    Result<Bytes> data = decode_stream_data(file, *stream);
+    // A palette holds at most 256 entries of four components.
+    Result<Bytes> data = decode_stream_data(file, *stream, std::size_t{64} << 10);
     if (!data) return nullptr;
     space->palette = std::move(*data);
   } else {

@@ -130,6 +130,9 @@ struct ContentInterpreter {
   // Colour spaces that indirect resource entries named, by object number, so
   // that a space (and its tint transform) is read once per page.
   std::unordered_map<std::uint32_t, std::shared_ptr<const ColorSpace>> color_spaces;
+  // Colours of tiling patterns by object number (nothing: the pattern gives
+  // none), so that a pattern set again and again is read once per page.
+  std::unordered_map<std::uint32_t, std::optional<Rgb>> tiling_colors;
 
   // Work left for nested content (forms and appearances) on this page, so that
   // forms invoking each other many times over cannot run without end.

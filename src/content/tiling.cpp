@@ -15,6 +15,9 @@ namespace {
 
 // Operands kept at most; no operator here takes more than six.
 constexpr std::size_t kMaxTilingOperands = 16;
+// Decoded bytes a pattern's content may take: far more than 2048 operators
+// need, and a bound on what each evaluation may cost.
+constexpr std::size_t kMaxTilingContent = std::size_t{16} << 20;
 
 // The decoded content of a pattern and its dictionary.
 struct PatternContent {
@@ -25,7 +28,7 @@ struct PatternContent {
 std::optional<PatternContent> pattern_content(const PdfFile& file, const Object& pattern) {
   const Object resolved = resolve(file, pattern);
   if (const Stream* stream = resolved.as_stream()) {
-    Result<Bytes> data = decode_stream_data(file, *stream);
+    Result<Bytes> data = decode_stream_data(file, *stream, kMaxTilingContent);
     if (!data) return std::nullopt;
     return PatternContent{stream->dictionary, std::move(*data)};
   }
@@ -36,7 +39,7 @@ std::optional<PatternContent> pattern_content(const PdfFile& file, const Object&
   const Object value = resolve(file, *contents);
   PatternContent out{*dict, {}};
   if (const Stream* stream = value.as_stream()) {
-    Result<Bytes> data = decode_stream_data(file, *stream);
+    Result<Bytes> data = decode_stream_data(file, *stream, kMaxTilingContent);
     if (!data) return std::nullopt;
     out.content = std::move(*data);
     return out;
@@ -46,8 +49,8 @@ std::optional<PatternContent> pattern_content(const PdfFile& file, const Object&
   for (const Object& part : *parts) {
     std::optional<Stream> stream = resolve_stream(file, part);
     if (!stream) return std::nullopt;
-    Result<Bytes> data = decode_stream_data(file, *stream);
-    if (!data || out.content.size() + data->size() >= kMaxDecodedStreamSize) return std::nullopt;
+    Result<Bytes> data = decode_stream_data(file, *stream, kMaxTilingContent);
+    if (!data || out.content.size() + data->size() >= kMaxTilingContent) return std::nullopt;
     out.content.insert(out.content.end(), data->begin(), data->end());
     out.content.push_back('\n');
   }

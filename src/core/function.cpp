@@ -494,6 +494,20 @@ namespace {
 // 2^8 sample reads per output.
 constexpr unsigned kMaxInterpolatedInputs = 8;
 
+// Decoded bytes a function's stream may take: what `samples` samples of `bits`
+// bits need, with room to spare. A stream that decodes to much more is refused
+// before it costs that much, which keeps a small stream from making every
+// evaluation inflate hundreds of megabytes.
+std::size_t sample_data_limit(std::uint64_t samples, std::uint64_t bits) {
+  constexpr std::uint64_t kSlack = std::uint64_t{64} << 10;
+  const std::uint64_t cap = kMaxDecodedStreamSize;
+  if (bits != 0 && samples > cap * 8 / bits) return kMaxDecodedStreamSize;
+  return static_cast<std::size_t>(std::min(cap, (samples * bits + 7) / 8 + kSlack));
+}
+
+// Calculator programs decode to at most this many bytes.
+constexpr std::size_t kMaxCalculatorText = std::size_t{4} << 20;
+
 std::optional<std::vector<double>> number_list(const PdfFile& file, const Dictionary& dict,
                                                std::string_view key) {
   std::optional<Array> array = dict_get_array(file, dict, key);
@@ -606,7 +620,7 @@ private:
     }
     std::optional<std::vector<Interval>> decode = interval_list(file_, dict, "Decode");
     body.decode = decode && decode->size() == n ? std::move(*decode) : node.range;
-    Result<Bytes> data = decode_stream_data(file_, stream);
+    Result<Bytes> data = decode_stream_data(file_, stream, sample_data_limit(total, body.bits));
     if (!data) return false;
     body.data = std::move(*data);
     node.outputs = n;
@@ -653,7 +667,7 @@ private:
 
   bool calculator(Function::Node& node, const Stream& stream) {
     if (node.domain.empty()) return false;
-    Result<Bytes> program = decode_stream_data(file_, stream);
+    Result<Bytes> program = decode_stream_data(file_, stream, kMaxCalculatorText);
     if (!program) return false;
     std::optional<std::vector<Instruction>> code = CalculatorCompiler(*program).compile();
     if (!code) return false;
@@ -802,16 +816,25 @@ std::optional<std::vector<double>> representative_values(const PdfFile& file,
     const std::size_t n = range ? range->size() / 2 : 1;
     if (n > kMaxFunctionOutputs) return std::nullopt;
     std::int64_t size = 1;
+    // All the samples the stream holds, for the bound on its decoded size.
+    std::uint64_t samples = n;
     if (const std::optional<Array> sizes = dict_get_array(file, *dict, "Size");
         sizes && !sizes->empty()) {
       if (const std::optional<double> first = resolve_number(file, sizes->at(0))) {
         size = saturating_cast<std::int32_t>(*first);
         if (size < 1) return std::nullopt;
       }
+      for (const Object& element : *sizes) {
+        const auto count = std::max<std::uint64_t>(
+            1, saturating_cast<std::uint32_t>(resolve_number(file, element).value_or(1)));
+        samples =
+            samples > (std::uint64_t{1} << 40) / count ? std::uint64_t{1} << 40 : samples * count;
+      }
     }
     const std::int32_t bits = dict_get_int(file, *dict, "BitsPerSample").value_or(8);
     if (bits > 32) return std::nullopt;
-    Result<Bytes> data = decode_stream_data(file, *stream);
+    Result<Bytes> data = decode_stream_data(
+        file, *stream, sample_data_limit(samples, static_cast<std::uint64_t>(std::max(bits, 8))));
     if (!data) return std::nullopt;
     const auto middle = static_cast<std::uint64_t>(std::clamp<std::int64_t>(
         round_ties_away_to<std::int64_t>(static_cast<double>(size - 1) * 0.5), 0, size - 1));

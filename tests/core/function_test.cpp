@@ -225,6 +225,24 @@ TEST(Function, RefusesMalformedFunctions) {
   }
 }
 
+TEST(Function, SampleDataFarBeyondWhatTheSamplesNeedIsRefused) {
+  // Two samples need two bytes; a small stream inflating to 4 MiB is refused
+  // before it is decoded whole, for evaluation and representative values alike.
+  PdfBuilder pdf;
+  pdf.one_page("");
+  const std::string dict = "/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8";
+  pdf.stream(10, dict, std::string(std::size_t{4} << 20, '\x7f'), {.flate = true});
+  pdf.stream(11, dict, std::string(1000, '\x7f'), {.flate = true});
+  pdf.finish("/Root 1 0 R");
+  auto file = PdfFile::from_bytes("bomb.pdf", pdf.bytes());
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(Function::load(*file, Object::reference(10, 0)));
+  EXPECT_FALSE(eval_function(*file, Object::reference(10, 0)));
+  // Some bytes more than needed are fine.
+  EXPECT_TRUE(Function::load(*file, Object::reference(11, 0)));
+  EXPECT_TRUE(eval_function(*file, Object::reference(11, 0)));
+}
+
 std::optional<std::vector<double>> representative(const Functions& f, std::uint32_t n) {
   return eval_function(f.file, Object::reference(n, 0));
 }
