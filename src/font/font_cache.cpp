@@ -22,8 +22,13 @@ std::shared_ptr<const Font> FontRecordCache::find_or_build(const PdfFile& file,
   auto key = std::make_pair(number, std::string(resource_name));
   if (auto found = named_.find(key); found != named_.end()) return found->second;
 
+  // A font without a BaseFont name is named after its resource, and its style
+  // words, standard family and legacy encoding follow that name: such a record
+  // is built for each name rather than copied.
+  const auto built = objects_.find(number);
+  const bool depends_on_name = !dict_get_name(file, dict, "BaseFont").has_value();
   std::shared_ptr<const Font> font;
-  if (auto built = objects_.find(number); built != objects_.end()) {
+  if (built != objects_.end() && !depends_on_name) {
     auto renamed = std::make_shared<Font>(*built->second);
     renamed->resource_name = key.second;
     font = std::move(renamed);
@@ -32,7 +37,7 @@ std::shared_ptr<const Font> FontRecordCache::find_or_build(const PdfFile& file,
     const std::uint64_t size = program_size(*font);
     if (size > kMaxCachedFontProgramBytes - program_bytes_) return font;
     program_bytes_ += size;
-    objects_.emplace(number, font);
+    if (built == objects_.end()) objects_.emplace(number, font);
   }
   named_.emplace(std::move(key), font);
   return font;

@@ -33,6 +33,7 @@ std::string test_widths() {
 //   F2  a composite Identity-H font whose code 0020 is a space 250 wide, DW 600
 //   F3  a composite font drawn as outlines (a CFF program, no ToUnicode)
 //   F5  a simple font whose code 01 maps to 32 KiB of text
+//   F6, Arial-Bold  one font object without BaseFont
 //   G1  ExtGState with ca 1.5 and CA -1; G2 with ca 0.5
 // F1 and F4 name the same font object.
 class TextShowing : public ::testing::Test {
@@ -42,7 +43,8 @@ protected:
     pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
-                  "/Font << /F1 10 0 R /F2 11 0 R /F3 14 0 R /F4 10 0 R /F5 16 0 R >> "
+                  "/Font << /F1 10 0 R /F2 11 0 R /F3 14 0 R /F4 10 0 R /F5 16 0 R /F6 18 0 R "
+                  "/Arial-Bold 18 0 R >> "
                   "/ExtGState << /G1 << /ca 1.5 /CA -1 >> /G2 20 0 R >> >> >>");
     pdf.object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 32 /Widths " +
                        test_widths() + " >>");
@@ -60,6 +62,7 @@ protected:
     for (int i = 0; i < 16384; ++i)
       target += "0041";
     pdf.stream(17, "", "1 beginbfchar <01> <" + target + "> endbfchar", {.flate = true});
+    pdf.object(18, "<< /Type /Font /Subtype /Type1 >>");
     pdf.object(20, "<< /ca 0.5 >>");
     pdf.finish("/Root 1 0 R");
     auto opened = PdfFile::from_bytes("text.pdf", pdf.bytes());
@@ -319,6 +322,23 @@ TEST_F(TextShowing, FontObjectsAreBuiltOncePerFile) {
   ContentInterpreter a = run("BT /F3 10 Tf ET");
   ContentInterpreter b = run("BT /F3 10 Tf ET");
   EXPECT_EQ(a.font_cache.at("F3")->cff, b.font_cache.at("F3")->cff);
+}
+
+TEST_F(TextShowing, FontWithoutBaseFontIsNamedAfterEachResourceName) {
+  // The name gives the base font, and with it the style and the width estimate.
+  ContentInterpreter in = run("BT /F6 10 Tf (A) Tj /Arial-Bold 10 Tf (A) Tj ET");
+  ASSERT_EQ(in.runs.size(), 2u);
+  EXPECT_EQ(in.runs[0].font_name, "F6");
+  EXPECT_FALSE(in.runs[0].bold);
+  EXPECT_DOUBLE_EQ(in.runs[0].width, 5); // the missing width
+  EXPECT_EQ(in.runs[1].font_name, "Arial-Bold");
+  EXPECT_TRUE(in.runs[1].bold);
+  EXPECT_DOUBLE_EQ(in.runs[1].width, 7.22); // Helvetica-Bold A
+  // The same in the opposite order, in another scope of the same file.
+  ContentInterpreter other = run("BT /Arial-Bold 10 Tf (A) Tj /F6 10 Tf (A) Tj ET");
+  ASSERT_EQ(other.runs.size(), 2u);
+  EXPECT_EQ(other.runs[0].font_name, "Arial-Bold");
+  EXPECT_EQ(other.runs[1].font_name, "F6");
 }
 
 } // namespace
