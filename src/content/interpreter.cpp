@@ -575,12 +575,9 @@ std::optional<Stream> read_inline_image(Lexer& lexer) {
 
   const ByteView data = lexer.data;
   std::size_t start = lexer.position;
-  // One white-space or delimiter byte separates ID from the data; CR LF counts
-  // as one end of line.
-  if (start < data.size() && is_white_or_delimiter(data[start])) {
-    if (data[start] == '\r' && start + 1 < data.size() && data[start + 1] == '\n') ++start;
-    ++start;
-  }
+  // One white-space or delimiter byte separates ID from the data, and only one:
+  // an LF after a CR is already data.
+  if (start < data.size() && is_white_or_delimiter(data[start])) ++start;
   std::optional<std::size_t> end_marker = find_inline_image_end(data, start);
   if (!end_marker) {
     lexer.position = data.size();

@@ -69,9 +69,10 @@ TEST(InlineImage, DataKeepsItsOwnLastBytes) {
       {"ID \x01 \x20 EI"s, "\x01 \x20"s},
       {"ID \x01\t\r\nEI"s, "\x01\t"s},
       {"ID \x01\r\rEI"s, "\x01\r"s},
-      // CR LF after ID is one end of line; any other separator is one byte.
-      {"ID\r\n\n\x02 EI"s, "\n\x02"s},
+      // One byte separates ID from the data, even a CR before an LF.
+      {"ID\r\n\x02 EI"s, "\n\x02"s},
       {"ID\n\n\x02 EI"s, "\n\x02"s},
+      {"ID/\x02 EI"s, "\x02"s},
       // EI inside the data does not end it unless delimited on both sides.
       {"ID xEIy aEI EIb \x03 EI"s, "xEIy aEI EIb \x03"s},
       {"ID ~>EI"s, "~>"s},
