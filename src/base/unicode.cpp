@@ -1,5 +1,7 @@
 #include "base/unicode.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 #include <unicode/locid.h>
@@ -76,7 +78,7 @@ const icu::Normalizer2* nfd() {
   return instance;
 }
 
-}  // namespace
+} // namespace
 
 void append_utf8(std::string& out, char32_t c) {
   if (c > 0x10FFFF || is_surrogate(c)) c = kReplacementCharacter;
@@ -195,7 +197,8 @@ std::string_view trim_white_space(std::string_view text) {
   std::size_t end = text.size();
   while (end > begin) {
     std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+      --start;
     std::size_t pos = start;
     if (!is_white_space(next_code_point(text, pos))) break;
     end = start;
@@ -226,6 +229,28 @@ std::string to_lower_full(std::string_view text) {
   std::string out;
   source.toUTF8String(out);
   return out;
+}
+
+bool lowered_contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
+  auto any_in = [&words](std::string_view lowered) {
+    return std::any_of(words.begin(), words.end(), [lowered](std::string_view word) {
+      return lowered.find(word) != std::string_view::npos;
+    });
+  };
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return any_in(to_lower_full(text));
+  // Lower-casing ASCII changes A to Z alone, one byte for one; a short text is
+  // lowered on the stack.
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::array<char, 64> buffer;
+  if (text.size() <= buffer.size()) {
+    std::transform(text.begin(), text.end(), buffer.begin(), lower);
+    return any_in(std::string_view(buffer.data(), text.size()));
+  }
+  std::string lowered(text);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), lower);
+  return any_in(lowered);
 }
 
 std::u32string canonical_decomposition(char32_t c) {
@@ -275,4 +300,4 @@ std::optional<std::string> saslprep(std::string_view text) {
   return result;
 }
 
-}  // namespace tolvex
+} // namespace tolvex

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,11 +46,21 @@ std::size_t code_point_count(std::string_view text);
 // Unicode White_Space: the 25 characters of the property.
 constexpr bool is_white_space(char32_t c) {
   switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
+  case 0x09:
+  case 0x0A:
+  case 0x0B:
+  case 0x0C:
+  case 0x0D:
+  case 0x20:
+  case 0x85:
+  case 0xA0:
+  case 0x1680:
+  case 0x2028:
+  case 0x2029:
+  case 0x202F:
+  case 0x205F:
+  case 0x3000: return true;
+  default: return c >= 0x2000 && c <= 0x200A;
   }
 }
 
@@ -65,6 +76,9 @@ bool is_numeric(char32_t c);
 // Full lower-casing of UTF-8 text with the root locale: multi-character
 // mappings and the final-sigma rule included.
 std::string to_lower_full(std::string_view text);
+// Whether to_lower_full(text) contains one of `words` (given in lower case). An
+// ASCII text is searched as it stands, without making the lower-cased copy.
+bool lowered_contains_any(std::string_view text, std::initializer_list<std::string_view> words);
 // The full canonical decomposition of one character (the character itself when it
 // has none).
 std::u32string canonical_decomposition(char32_t c);
@@ -74,4 +88,4 @@ std::u32string canonical_decomposition(char32_t c);
 // when the text is not valid UTF-8 or holds a character the profile prohibits.
 std::optional<std::string> saslprep(std::string_view text);
 
-}  // namespace tolvex
+} // namespace tolvex

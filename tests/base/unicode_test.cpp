@@ -17,14 +17,17 @@ TEST(Unicode, LossyUtf8GivesOneReplacementPerMaximalSubpart) {
   } cases[] = {
       {"A\xC3\xA9", "A\xC3\xA9"},
       {"\xFF", r},
-      {"\xE0\x80", r + r},                // E0 80 is not a prefix: two subparts
-      {"\xE2\x82", r},                    // truncated three-byte sequence: one subpart
-      {"\xF0\x9F\x98", r},                // truncated four-byte sequence
-      {"\xED\xA0\x80", r + r + r},        // encoded surrogate
-      {"\xC3" "A", r + "A"},
-      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"\xE0\x80", r + r},         // E0 80 is not a prefix: two subparts
+      {"\xE2\x82", r},             // truncated three-byte sequence: one subpart
+      {"\xF0\x9F\x98", r},         // truncated four-byte sequence
+      {"\xED\xA0\x80", r + r + r}, // encoded surrogate
+      {"\xC3"
+       "A",
+       r + "A"},
+      {"\xF4\x90\x80\x80", r + r + r + r}, // above U+10FFFF
   };
-  for (const Case& c : cases) EXPECT_EQ(lossy(c.input), c.expected) << c.input;
+  for (const Case& c : cases)
+    EXPECT_EQ(lossy(c.input), c.expected) << c.input;
 }
 
 TEST(Unicode, ValidationReportsPrefixAndSequenceLength) {
@@ -33,7 +36,8 @@ TEST(Unicode, ValidationReportsPrefixAndSequenceLength) {
   ASSERT_TRUE(invalid);
   EXPECT_EQ(invalid->valid_up_to, 2u);
   EXPECT_EQ(invalid->error_length, 1u);
-  auto two = validate_utf8("\xE2\x82" "x");
+  auto two = validate_utf8("\xE2\x82"
+                           "x");
   ASSERT_TRUE(two);
   EXPECT_EQ(two->valid_up_to, 0u);
   EXPECT_EQ(two->error_length, 2u);
@@ -56,8 +60,8 @@ TEST(Unicode, Utf16BigEndianPairsAndLoneSurrogates) {
 }
 
 TEST(Unicode, WhiteSpaceIsTheFixedList) {
-  for (char32_t c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A,
-                     0x2028, 0x2029, 0x202F, 0x205F, 0x3000}) {
+  for (char32_t c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028,
+                     0x2029, 0x202F, 0x205F, 0x3000}) {
     EXPECT_TRUE(is_white_space(c)) << static_cast<unsigned>(c);
   }
   for (char32_t c : {0x200B, 0xFEFF, 0x180E, 0x41}) {
@@ -65,7 +69,7 @@ TEST(Unicode, WhiteSpaceIsTheFixedList) {
   }
   EXPECT_EQ(trim_white_space("\xC2\xA0 a b\xE3\x80\x80"), "a b");
   EXPECT_TRUE(is_blank(" \t\xE2\x80\xA8"));
-  EXPECT_FALSE(is_blank("\xE2\x80\x8B"));  // zero-width space is not white space
+  EXPECT_FALSE(is_blank("\xE2\x80\x8B")); // zero-width space is not white space
 }
 
 TEST(Unicode, IcuPropertiesAndCaseMapping) {
@@ -73,25 +77,54 @@ TEST(Unicode, IcuPropertiesAndCaseMapping) {
   EXPECT_FALSE(is_alphabetic(U'1'));
   EXPECT_TRUE(is_uppercase(U'Ä'));
   EXPECT_FALSE(is_uppercase(U'ä'));
-  for (char32_t c : {U'7', U'\u0663', U'\u00B2', U'\u2167', U'\u00BD'}) EXPECT_TRUE(is_numeric(c));
-  for (char32_t c : {U'a', U'.', U'\u05D0'}) EXPECT_FALSE(is_numeric(c));
+  for (char32_t c : {U'7', U'\u0663', U'\u00B2', U'\u2167', U'\u00BD'})
+    EXPECT_TRUE(is_numeric(c));
+  for (char32_t c : {U'a', U'.', U'\u05D0'})
+    EXPECT_FALSE(is_numeric(c));
   // Final sigma at the end of a word, the plain form for a sigma on its own.
   EXPECT_EQ(to_lower_full("\u039F\u0394\u039F\u03A3 \u03A3"), "\u03BF\u03B4\u03BF\u03C2 \u03C3");
-  EXPECT_EQ(to_lower_full("ÀB\xC4\xB0"), "àbi\xCC\x87");  // İ lower-cases to i + U+0307
+  EXPECT_EQ(to_lower_full("ÀB\xC4\xB0"), "àbi\xCC\x87"); // İ lower-cases to i + U+0307
   EXPECT_EQ(canonical_decomposition(U'é'), (std::u32string{U'e', 0x0301}));
   EXPECT_EQ(canonical_decomposition(U'A'), std::u32string(1, U'A'));
+}
+
+TEST(Unicode, LoweredTextContainsWords) {
+  struct Case {
+    std::string_view text;
+    bool found;
+  } cases[] = {
+      {"ABCDEF+SymbolMT", true},
+      {"Arial,BOLD", true},
+      {"Symbo", false},
+      {"", false},
+      {"Sym bol", false},
+      {"SYMBOL\xC3\x80", true},
+      {"\xC3\x80"
+       "bolD",
+       true},
+      {"\xC3\x80", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lowered_contains_any(c.text, {"symbol", "bold"}), c.found) << c.text;
+  }
+  EXPECT_TRUE(lowered_contains_any("\xE2\x84\xAA", {"k"})); // the Kelvin sign lowers to k
+  EXPECT_FALSE(lowered_contains_any("K", {"K"}));           // the words are lower case
 }
 
 TEST(Unicode, SaslprepUsesTheUnicode32Tables) {
   // U+2F874 decomposed to U+5F33 in Unicode 3.2 (U+5F53 since a later corrigendum).
   EXPECT_EQ(saslprep("Password\xF0\xAF\xA1\xB4!"), "Password\xE5\xBC\xB3!");
-  EXPECT_EQ(saslprep("I\xC2\xADX"), "IX");            // soft hyphen maps to nothing
-  EXPECT_EQ(saslprep("a\xC2\xA0" "b"), "a b");        // no-break space maps to space
-  EXPECT_EQ(saslprep("\xE2\x85\xA8"), "IX");          // compatibility form of Roman nine
+  EXPECT_EQ(saslprep("I\xC2\xADX"), "IX"); // soft hyphen maps to nothing
+  EXPECT_EQ(saslprep("a\xC2\xA0"
+                     "b"),
+            "a b");                          // no-break space maps to space
+  EXPECT_EQ(saslprep("\xE2\x85\xA8"), "IX"); // compatibility form of Roman nine
   EXPECT_EQ(saslprep("plain"), "plain");
-  EXPECT_EQ(saslprep("a\x07" "b"), std::nullopt);     // control characters are prohibited
-  EXPECT_EQ(saslprep("caf\xE9"), std::nullopt);       // not UTF-8
+  EXPECT_EQ(saslprep("a\x07"
+                     "b"),
+            std::nullopt);                      // control characters are prohibited
+  EXPECT_EQ(saslprep("caf\xE9"), std::nullopt); // not UTF-8
 }
 
-}  // namespace
-}  // namespace tolvex
+} // namespace
+} // namespace tolvex
