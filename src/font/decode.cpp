@@ -94,12 +94,36 @@ void visit_two_byte(const Font& font, ByteView bytes, bool with_text, Visit& vis
   }
 }
 
+// The width of a simple font's code from its Widths entry, when it has one.
+std::optional<double> listed_width(const Font& font, std::uint32_t code) {
+  if (!font.widths) return std::nullopt;
+  const std::int64_t k = std::int64_t{code} - std::int64_t{font.first_char};
+  if (k < 0 || k >= static_cast<std::int64_t>(font.widths->size())) return std::nullopt;
+  return (*font.widths)[static_cast<std::size_t>(k)] * font.width_scale;
+}
+
+// Whether the standard-family estimates of a simple font use the bold metrics;
+// the name is searched once per string, not per glyph.
+bool estimates_bold(const Font& font) {
+  return font.standard_family != kNoStandardFamily && standard_width_bold(font.base_font);
+}
+
+// The width of a simple font's code without a Widths entry, given the code's text.
+double unlisted_width(const Font& font, std::string_view text, bool bold) {
+  if (font.standard_family != kNoStandardFamily && !text.empty()) {
+    return estimate_standard_width_with(font.standard_family, bold, text) * font.width_scale;
+  }
+  return font.missing_width * font.width_scale;
+}
+
 template <class Visit> void visit_bytes(const Font& font, ByteView bytes, Visit& visit) {
+  const bool bold = estimates_bold(font);
   for (std::uint8_t byte : bytes) {
     Glyph glyph;
     glyph.code = byte;
     glyph.text = font.unicode_for_code(byte);
-    glyph.width = font.width_for_code(byte);
+    const std::optional<double> listed = listed_width(font, byte);
+    glyph.width = listed ? *listed : unlisted_width(font, glyph.text, bold);
     visit(glyph);
   }
 }
@@ -130,9 +154,9 @@ std::vector<Glyph> glyphs_from_bytes(const Font& font, ByteView bytes) {
   return glyphs;
 }
 
-void Font::for_each_glyph(ByteView bytes, const std::function<void(Glyph&)>& visit) const {
+void Font::for_each_glyph(ByteView bytes, FunctionRef<void(Glyph&)> visit) const {
   if (bytes.empty()) return;
-  const bool symbol = to_lower_full(base_font).find("symbol") != std::string::npos;
+  const bool symbol = lowered_contains_any(base_font, {"symbol"});
   auto each = [&](Glyph& glyph) {
     if (symbol) remap_symbol_text(glyph);
     visit(glyph);
@@ -179,18 +203,9 @@ double Font::width_for_code(std::uint32_t code) const {
     }
     return default_width;
   }
-  if (widths) {
-    const std::int64_t k = std::int64_t{code} - std::int64_t{first_char};
-    if (k >= 0 && k < static_cast<std::int64_t>(widths->size())) {
-      return (*widths)[static_cast<std::size_t>(k)] * width_scale;
-    }
-  }
-  if (standard_family != kNoStandardFamily) {
-    const std::string text = unicode_for_code(code);
-    if (!text.empty())
-      return estimate_standard_width(standard_family, base_font, text) * width_scale;
-  }
-  return missing_width * width_scale;
+  if (std::optional<double> listed = listed_width(*this, code)) return *listed;
+  if (standard_family == kNoStandardFamily) return missing_width * width_scale;
+  return unlisted_width(*this, unicode_for_code(code), estimates_bold(*this));
 }
 
 } // namespace tolvex

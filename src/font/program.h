@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/function_ref.h"
 #include "base/geometry.h"
 #include "core/cos.h"
 #include "core/filters.h"
@@ -94,7 +94,7 @@ struct Font {
   std::vector<Glyph> decode_glyphs(ByteView bytes) const;
   // The same glyphs handed one at a time to `visit`, which may move from them, so
   // that a long string never holds all its glyphs at once.
-  void for_each_glyph(ByteView bytes, const std::function<void(Glyph&)>& visit) const;
+  void for_each_glyph(ByteView bytes, FunctionRef<void(Glyph&)> visit) const;
   // The Unicode text of a code (possibly empty).
   std::string unicode_for_code(std::uint32_t code) const;
   // The width of a code in thousandths of text space.

@@ -1,6 +1,5 @@
 #include "font/standard_widths.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <initializer_list>
@@ -59,25 +58,6 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
   return false;
 }
 
-// Whether the lower-cased text contains one of the (lower-case) words. Base-font
-// names are nearly always ASCII, and those are compared byte by byte without
-// building a lower-cased copy, which matters because the width of every glyph
-// asks this of its font's name; other names go through full lower-casing.
-bool lowered_contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
-  const bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) return contains_any(to_lower_full(text), words);
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  for (std::string_view word : words) {
-    const auto at = std::search(text.begin(), text.end(), word.begin(), word.end(),
-                                [&](char a, char b) { return lower(a) == b; });
-    if (at != text.end() || word.empty()) return true;
-  }
-  return false;
-}
-
 bool in_printable_ascii(char32_t c) { return c >= 0x20 && c <= 0x7E; }
 
 // Widths of characters outside printable ASCII that the core fonts carry, the
@@ -120,13 +100,21 @@ std::uint8_t classify_standard_family(std::string_view base_font) {
 
 double estimate_standard_width(std::uint8_t family, std::string_view base_font,
                                std::string_view text) {
+  const bool uses_weight = family == kSerifFamily || family == kSansSerifFamily;
+  return estimate_standard_width_with(family, uses_weight && standard_width_bold(base_font), text);
+}
+
+bool standard_width_bold(std::string_view base_font) {
+  return lowered_contains_any(base_font, {"bold", "black", "heavy", "semibold"});
+}
+
+double estimate_standard_width_with(std::uint8_t family, bool bold, std::string_view text) {
   if (text.empty()) return 0.0;
   if (family != kSerifFamily && family != kSansSerifFamily) {
     const double per_char = family == kFixedPitchFamily ? 600.0 : 500.0;
     return per_char * static_cast<double>(code_point_count(text));
   }
   const bool serif = family == kSerifFamily;
-  const bool bold = lowered_contains_any(base_font, {"bold", "black", "heavy", "semibold"});
   const WidthTable& table =
       serif ? (bold ? kTimesBold : kTimesRoman) : (bold ? kHelveticaBold : kHelvetica);
   const double fallback = serif ? 500.0 : 556.0;

@@ -25,5 +25,10 @@ std::uint8_t classify_standard_family(std::string_view base_font);
 // An empty text gives 0.
 double estimate_standard_width(std::uint8_t family, std::string_view base_font,
                                std::string_view text);
+// The two halves of estimate_standard_width, for callers that estimate many texts
+// of one font: whether the name selects the bold metrics, and the estimate with
+// that choice made.
+bool standard_width_bold(std::string_view base_font);
+double estimate_standard_width_with(std::uint8_t family, bool bold, std::string_view text);
 
 } // namespace tolvex

@@ -99,6 +99,15 @@ TEST(DecodeGlyphs, StandardFamilyEstimatesOnlyCodesWithText) {
   EXPECT_EQ(font.width_for_code('A'), estimate_standard_width(kSansSerifFamily, "Helvetica", "A"));
   EXPECT_EQ(font.width_for_code('A'), 667);
   EXPECT_EQ(font.width_for_code(0x01), 123); // no text: no estimate
+
+  // Shown strings take the same estimates, the bold metrics for a bold name.
+  font.base_font = "ABCDEF+Helvetica-Bold";
+  font.width_scale = 2;
+  const std::vector<Glyph> glyphs = font.decode_glyphs(as_bytes("A\x01"));
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[0].width, 2 * 722);
+  EXPECT_EQ(glyphs[0].width, font.width_for_code('A'));
+  EXPECT_EQ(glyphs[1].width, 2 * 123);
 }
 
 TEST(DecodeGlyphs, ToUnicodeWinsOverTheCodeTable) {
