@@ -101,11 +101,11 @@ std::optional<double> Object::as_number() const {
 }
 const Bytes* Object::as_string() const {
   const StringValue* value = std::get_if<StringValue>(&value_);
-  return value ? &value->bytes : nullptr;
+  return value ? &value->bytes.get() : nullptr;
 }
 const std::string* Object::as_name() const {
   const NameValue* value = std::get_if<NameValue>(&value_);
-  return value ? &value->text : nullptr;
+  return value ? &value->text.get() : nullptr;
 }
 const Array* Object::as_array() const { return std::get_if<Array>(&value_); }
 const Dictionary* Object::as_dict() const { return std::get_if<Dictionary>(&value_); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -127,9 +128,11 @@ class Object {
   static Object null() { return Object(); }
   static Object boolean(bool value) { return Object(value); }
   static Object number(double value) { return Object(value); }
-  static Object string(Bytes bytes) { return Object(StringValue{std::move(bytes)}); }
+  static Object string(Bytes bytes) { return Object(StringValue{Text<Bytes>(std::move(bytes))}); }
   static Object string(std::string_view bytes) { return string(to_bytes(bytes)); }
-  static Object name(std::string text) { return Object(NameValue{std::move(text)}); }
+  static Object name(std::string text) {
+    return Object(NameValue{Text<std::string>(std::move(text))});
+  }
   static Object reference(ObjectRef ref) { return Object(ref); }
   static Object reference(std::uint32_t number, std::uint16_t generation) {
     return Object(ObjectRef{number, generation});
@@ -163,12 +166,34 @@ class Object {
   struct NullValue {
     friend constexpr bool operator==(NullValue, NullValue) { return true; }
   };
+  // The bytes of a string or name: kept in place when short, shared between
+  // copies when long, so that copying a value that holds a long one (as every
+  // lookup through a reference does) stays cheap.
+  template <class T>
+  class Text {
+   public:
+    static constexpr std::size_t kShareFrom = 64;
+
+    explicit Text(T value) {
+      if (value.size() >= kShareFrom) {
+        shared_ = std::make_shared<const T>(std::move(value));
+      } else {
+        small_ = std::move(value);
+      }
+    }
+    const T& get() const { return shared_ ? *shared_ : small_; }
+    friend bool operator==(const Text& a, const Text& b) { return a.get() == b.get(); }
+
+   private:
+    T small_;
+    std::shared_ptr<const T> shared_;
+  };
   struct StringValue {
-    Bytes bytes;
+    Text<Bytes> bytes;
     friend bool operator==(const StringValue&, const StringValue&) = default;
   };
   struct NameValue {
-    std::string text;
+    Text<std::string> text;
     friend bool operator==(const NameValue&, const NameValue&) = default;
   };
 

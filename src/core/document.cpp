@@ -83,8 +83,9 @@ public:
     }
     if (!own.rotation) own.rotation = inherited.rotation;
 
-    std::optional<std::string> type;
-    if (const Object* value = node.get("Type")) type = resolve_name(file_, *value);
+    // Compared in place: a Type that leads to a long name costs no copy of it.
+    Object type;
+    if (const Object* value = node.get("Type")) type = resolve(file_, *value);
     std::optional<Array> kids;
     std::optional<std::uint32_t> kids_number;
     if (const Object* value = node.get("Kids")) {
@@ -95,7 +96,7 @@ public:
       }
     }
 
-    const bool leaf = type == "Page" || (type != "Pages" && !kids);
+    const bool leaf = type.is_name("Page") || (!type.is_name("Pages") && !kids);
     if (leaf) {
       Page page;
       page.dictionary = node;

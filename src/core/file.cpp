@@ -194,7 +194,7 @@ private:
     const Stream stream = *parsed->object.as_stream();
     const Dictionary& dict = stream.dictionary;
     if (const Object* type = dict.get("Type");
-        type == nullptr || resolve_name(file_, *type) != "XRef") {
+        type == nullptr || !resolve(file_, *type).is_name("XRef")) {
       return;
     }
     // A stream whose rows cannot be read (no usable W, undecodable data) is no
@@ -298,7 +298,7 @@ Result<void> load_xref(PdfFile& file) {
 
 bool is_type(const PdfFile& file, const Dictionary& dict, std::string_view type) {
   const Object* value = dict.get("Type");
-  return value != nullptr && resolve_name(file, *value) == type;
+  return value != nullptr && resolve(file, *value).is_name(type);
 }
 
 bool catalog_is_valid(const PdfFile& file) {

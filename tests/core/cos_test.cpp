@@ -51,6 +51,23 @@ TEST(Object, CopiesAreIndependent) {
   EXPECT_EQ(b.as_stream()->bytes().size(), 5u);
 }
 
+TEST(Object, CopiesShareLongStringsAndNames) {
+  // Every lookup through a reference copies the value: a long string or name
+  // named from many places must not be copied byte by byte each time.
+  const std::string long_text(1000, 'n');
+  const Object name = Object::name(long_text);
+  const Object string = Object::string(long_text);
+  const Object name_copy = name;
+  const Object string_copy = string;
+  EXPECT_EQ(name_copy.as_name(), name.as_name());
+  EXPECT_EQ(string_copy.as_string(), string.as_string());
+  EXPECT_EQ(*name_copy.as_name(), long_text);
+  EXPECT_EQ(name, Object::name(long_text));
+  EXPECT_NE(name, Object::name(long_text + "x"));
+  EXPECT_EQ(Object::string("ab"), Object::string("ab"));
+  EXPECT_TRUE(Object::name("Page").is_name("Page"));
+}
+
 TEST(Object, StreamIsNotADictionary) {
   Object stream(Stream(Dictionary{{"Length", Object::number(0)}}, {}));
   EXPECT_EQ(stream.as_dict(), nullptr);
