@@ -262,12 +262,22 @@ std::optional<Bytes> decode_with_limit(const PdfFile& file, const Stream& stream
   return std::move(*data);
 }
 
-// The image mask as a picture in the fill colour where it paints (sample 0
-// after the decode array) and transparent elsewhere.
-std::optional<EncodedImage> encode_image_mask(ByteView samples, std::uint32_t width,
-                                              std::uint32_t height, Rgb fill) {
-  std::optional<Bytes> png =
-      encode_bilevel_png(width, height, samples.first(std::size_t{width} * height), fill);
+// A one-bit image of one component straight from its packed rows: a mask in
+// the fill colour where it paints (sample 0 after the decode array) and
+// transparent elsewhere, a grey picture black where samples are 0. Rows the data
+// does not cover are 0, as unpacking would leave them.
+std::optional<EncodedImage> encode_two_level(const PdfFile& file, const Dictionary& dict,
+                                             Bytes rows, std::uint32_t width, std::uint32_t height,
+                                             std::optional<Rgb> paint) {
+  rows.resize(((std::size_t{width} + 7) / 8) * height, 0);
+  // The decode array inverts a sample exactly when it turns a 0 into 255.
+  std::uint8_t probe[1] = {0};
+  apply_decode_array(file, dict, probe, 1, 255);
+  if (probe[0] == 255) {
+    for (std::uint8_t& byte : rows)
+      byte = static_cast<std::uint8_t>(~byte);
+  }
+  std::optional<Bytes> png = encode_bilevel_png(width, height, rows, paint);
   if (!png) return std::nullopt;
   return EncodedImage{std::move(*png), width, height, ImageKind::Png};
 }
@@ -308,6 +318,13 @@ std::optional<EncodedImage> decode_sample_route(const PdfFile& file, const Strea
     data = std::move(*decoded);
   }
 
+  // One-bit masks and grey pictures (fax pages, scans) keep their two levels.
+  if (bits == 1 && components == 1 && !space.palette &&
+      (image_mask || (space.family == ColorFamily::Gray && !dict.contains("SMask")))) {
+    return encode_two_level(file, dict, std::move(data), width, height,
+                            image_mask ? std::optional<Rgb>(context.fill_color) : std::nullopt);
+  }
+
   std::optional<Bytes> samples =
       unpack_samples(std::move(data), width, height, components, static_cast<unsigned>(bits),
                      space.palette.has_value());
@@ -317,17 +334,6 @@ std::optional<EncodedImage> decode_sample_route(const PdfFile& file, const Strea
   const std::uint8_t max_value =
       space.palette && bits < 8 ? static_cast<std::uint8_t>((1u << bits) - 1) : std::uint8_t{255};
   apply_decode_array(file, dict, *samples, components, max_value);
-
-  if (image_mask) return encode_image_mask(*samples, width, height, context.fill_color);
-
-  // One-bit grey pictures (fax pages, scans) keep their two levels.
-  if (bits == 1 && components == 1 && !space.palette && space.family == ColorFamily::Gray &&
-      !dict.contains("SMask")) {
-    std::optional<Bytes> png =
-        encode_bilevel_png(width, height, ByteView(*samples).first(pixels), std::nullopt);
-    if (!png) return std::nullopt;
-    return EncodedImage{std::move(*png), width, height, ImageKind::Png};
-  }
 
   Bytes rgb;
   if (space.palette) {

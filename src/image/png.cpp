@@ -140,25 +140,12 @@ std::optional<Bytes> encode_png(std::uint32_t width, std::uint32_t height, unsig
   return write_png(width, height, 8, bytes_per_pixel == 4 ? 6 : 2, row_size, pixels, {});
 }
 
-std::optional<Bytes> encode_bilevel_png(std::uint32_t width, std::uint32_t height, ByteView samples,
+std::optional<Bytes> encode_bilevel_png(std::uint32_t width, std::uint32_t height, ByteView rows,
                                         std::optional<Rgb> paint) {
-  const std::size_t pixels = std::size_t{width} * height;
-  if (width == 0 || height == 0 || samples.size() != pixels) return std::nullopt;
   const std::size_t row_size = (std::size_t{width} + 7) / 8;
-  Bytes rows(row_size * height, 0);
-  for (std::size_t y = 0; y < height; ++y) {
-    const std::uint8_t* in = samples.data() + y * width;
-    std::uint8_t* out = rows.data() + y * row_size;
-    const std::size_t whole = width / 8;
-    for (std::size_t i = 0; i < whole; ++i) {
-      unsigned byte = 0;
-      for (std::size_t k = 0; k < 8; ++k)
-        byte = (byte << 1) | (in[8 * i + k] != 0 ? 1u : 0u);
-      out[i] = static_cast<std::uint8_t>(byte);
-    }
-    for (std::size_t x = 8 * whole; x < width; ++x) {
-      if (in[x] != 0) out[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
-    }
+  if (width == 0 || height == 0 || rows.size() / row_size < height ||
+      rows.size() != row_size * height) {
+    return std::nullopt;
   }
   if (!paint) return write_png(width, height, 1, 0, row_size, rows, {});
   // Index 0 paints, index 1 is the same colour fully transparent.

@@ -18,12 +18,13 @@ namespace tolvex {
 std::optional<Bytes> encode_png(std::uint32_t width, std::uint32_t height, unsigned bytes_per_pixel,
                                 ByteView pixels);
 
-// Writes a PNG of one bit per pixel from one sample byte per pixel (0 or not):
-// without `paint` a greyscale picture, 0 black and anything else white; with it
-// a two-entry palette where 0 is that colour and anything else transparent.
-// Pictures with two levels take a twenty-fourth of the room an RGB one would,
-// which keeps large fax pages and image masks quick to compress.
-std::optional<Bytes> encode_bilevel_png(std::uint32_t width, std::uint32_t height, ByteView samples,
+// Writes a PNG of one bit per pixel from packed rows of ceil(width / 8) bytes,
+// the most significant bit first: without `paint` a greyscale picture, 0 black
+// and 1 white; with it a two-entry palette where 0 is that colour and 1 the
+// same colour transparent. One-bit image data has this layout already, so fax
+// pages and image masks go to the PNG without being unpacked, in a
+// twenty-fourth of the room an RGB picture takes.
+std::optional<Bytes> encode_bilevel_png(std::uint32_t width, std::uint32_t height, ByteView rows,
                                         std::optional<Rgb> paint);
 
 // Appends one chunk: length, four-byte type, data and the CRC-32 of type and data.
