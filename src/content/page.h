@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -24,9 +25,10 @@ struct PdfFile;
 // again for every page: decoded pictures and the content of form XObjects, each
 // kept under the object number it was loaded from (image masks also under the
 // colour they paint in). Font records are shared through the file itself
-// (font/font_cache.h). Results are the same with or without a cache. Pictures
-// and form contents are kept up to a total of kMaxCachedBytes; beyond it they
-// are built again each time.
+// (font/font_cache.h). Results are the same with or without a cache. A picture
+// or form content is kept when it is met the second time (most are met once,
+// and keeping those would only cost memory), up to a total of kMaxCachedBytes;
+// beyond it they are built again each time.
 class ContentCache {
 public:
   static constexpr std::size_t kMaxCachedBytes = std::size_t{256} << 20;
@@ -34,7 +36,9 @@ public:
   // Pictures: nothing stored means not seen yet; a stored nothing remembers a
   // picture that failed to decode.
   const std::optional<EncodedImage>* image(std::uint32_t number, std::optional<Rgb> mask) const;
-  void keep_image(std::uint32_t number, std::optional<Rgb> mask, std::optional<EncodedImage> image);
+  // Copies the picture when it is kept.
+  void keep_image(std::uint32_t number, std::optional<Rgb> mask,
+                  const std::optional<EncodedImage>& image);
 
   // Decoded form contents.
   std::shared_ptr<const Bytes> form(std::uint32_t number) const;
@@ -45,6 +49,9 @@ private:
 
   std::map<std::uint64_t, std::optional<EncodedImage>> images_;
   std::map<std::uint32_t, std::shared_ptr<const Bytes>> forms_;
+  // Pictures and forms met once so far, not kept yet.
+  std::set<std::uint64_t> images_seen_;
+  std::set<std::uint32_t> forms_seen_;
   std::size_t bytes_ = 0;
 };
 
