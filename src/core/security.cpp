@@ -259,7 +259,11 @@ std::optional<Bytes> authenticate_sha2(ByteView password, const Parameters& para
 void strip_aes_padding(Bytes& plain) {
   if (plain.empty()) return;
   std::size_t last = plain.back();
-  if (last >= 1 && last <= 16 && plain.size() >= last) plain.resize(plain.size() - last);
+  // erase, not resize: it can only shrink, which keeps the compiler from warning
+  // about a growth that cannot happen.
+  if (last >= 1 && last <= 16 && plain.size() >= last) {
+    plain.erase(plain.end() - static_cast<std::ptrdiff_t>(last), plain.end());
+  }
 }
 
 } // namespace
