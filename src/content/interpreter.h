@@ -99,6 +99,8 @@ struct ContentInterpreter {
   // Paint sequence counter shared by painted paths and placed images; each
   // record takes the next number, the first being 1.
   std::uint64_t paint_seq = 0;
+  // False: images are passed over without being decoded (InterpretOptions).
+  bool place_images = true;
 
   // The current path, device space, and its open subpath (always the last one).
   std::vector<Subpath> path;

@@ -101,9 +101,11 @@ std::vector<EmbeddedFont> embeddable_fonts(const ContentInterpreter& in) {
   return out;
 }
 
-PageContent interpret(const Page& page, const PdfFile& file, ContentCache* cache) {
+PageContent interpret(const Page& page, const PdfFile& file, ContentCache* cache,
+                      const InterpretOptions& options) {
   ContentInterpreter in(&file, page.resources);
   in.cache = cache;
+  in.place_images = options.images;
   // Device space starts at the media box's lower-left corner.
   in.state.ctm = Matrix::translation(-page.media_box[0], -page.media_box[1]);
   run_content(in, page_content(page, file), 0);
@@ -163,17 +165,18 @@ void ContentCache::keep_form(std::uint32_t number, std::shared_ptr<const Bytes> 
 // ---- The page driver -------------------------------------------------------------------
 
 PageContent interpret_page(const Page& page, const PdfFile& file) {
-  return interpret(page, file, nullptr);
+  return interpret(page, file, nullptr, InterpretOptions{});
 }
 
-PageContent interpret_page(const Page& page, const PdfFile& file, ContentCache& cache) {
-  return interpret(page, file, &cache);
+PageContent interpret_page(const Page& page, const PdfFile& file, ContentCache& cache,
+                           const InterpretOptions& options) {
+  return interpret(page, file, &cache, options);
 }
 
 // ---- Images ------------------------------------------------------------------------------
 
 void place_image(ContentInterpreter& in, const Stream& image, std::optional<std::uint32_t> number) {
-  if (!in.file) return;
+  if (!in.file || !in.place_images) return;
   const PdfFile& file = *in.file;
 
   // An image mask paints in the fill colour, so its picture depends on it.

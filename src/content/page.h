@@ -55,6 +55,15 @@ private:
   std::size_t bytes_ = 0;
 };
 
+// What a caller may let interpretation leave out.
+struct InterpretOptions {
+  // False: image XObjects and inline images are neither decoded nor placed (an
+  // inline image's data is still read past), so the page has no images and no
+  // failed images, and paint sequence numbers go to paths only. Text runs and
+  // the shapes of paths are the same either way. For callers that write text.
+  bool images = true;
+};
+
 // Interprets one page: its content from the lower-left corner of its media box
 // (device space is the page as [0, width] x [0, height]), then the normal
 // appearance of every annotation that is not hidden, mapped onto its rectangle;
@@ -63,6 +72,7 @@ private:
 PageContent interpret_page(const Page& page, const PdfFile& file);
 // The same, sharing what several pages use through `cache`, which must belong
 // to this file.
-PageContent interpret_page(const Page& page, const PdfFile& file, ContentCache& cache);
+PageContent interpret_page(const Page& page, const PdfFile& file, ContentCache& cache,
+                           const InterpretOptions& options = {});
 
 } // namespace tolvex

@@ -12,8 +12,9 @@ namespace tolvex {
 namespace {
 
 // One page, interpreted and assembled, with the page's fonts moved in.
-PageLayout extract_page(const Document& document, const Page& page, ContentCache& cache) {
-  PageContent content = interpret_page(page, document.file, cache);
+PageLayout extract_page(const Document& document, const Page& page, ContentCache& cache,
+                        const InterpretOptions& options) {
+  PageContent content = interpret_page(page, document.file, cache, options);
   const auto& box = page.media_box;
   PageLayout layout =
       layout_page(std::move(content.runs), std::move(content.images), std::move(content.paths),
@@ -35,7 +36,8 @@ selected_page_indices(const Document& document,
 
 Result<void> extract_each_page(const Document& document, std::span<const std::size_t> indices,
                                const ConvertContext& context,
-                               const std::function<void(PageLayout&&)>& visit) {
+                               const std::function<void(PageLayout&&)>& visit,
+                               const InterpretOptions& options) {
   // Fonts, pictures and forms that several pages share are built once.
   ContentCache cache;
   std::uint64_t position = 0;
@@ -45,7 +47,7 @@ Result<void> extract_each_page(const Document& document, std::span<const std::si
     }
     ++position;
     if (index >= document.pages.size()) continue;
-    visit(extract_page(document, document.pages[index], cache));
+    visit(extract_page(document, document.pages[index], cache, options));
     report_progress(context, position, indices.size());
   }
   return {};
@@ -53,11 +55,13 @@ Result<void> extract_each_page(const Document& document, std::span<const std::si
 
 Result<std::vector<PageLayout>> extract_pages(const Document& document,
                                               std::span<const std::size_t> indices,
-                                              const ConvertContext& context) {
+                                              const ConvertContext& context,
+                                              const InterpretOptions& options) {
   std::vector<PageLayout> pages;
   pages.reserve(indices.size());
   Result<void> done = extract_each_page(
-      document, indices, context, [&](PageLayout&& page) { pages.push_back(std::move(page)); });
+      document, indices, context, [&](PageLayout&& page) { pages.push_back(std::move(page)); },
+      options);
   if (!done) return std::unexpected(std::move(done.error()));
   return pages;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "content/page.h"
 #include "convert/context.h"
 #include "core/document.h"
 #include "core/page_range.h"
@@ -27,15 +28,19 @@ selected_page_indices(const Document& document,
 // is tested (a set token gives Cancelled and no pages); an index beyond the last
 // page is skipped; after each extracted page the sink gets (1-based position in
 // `indices`, number of entries). A page named twice is extracted twice.
+// `options` say what interpretation may leave out (the text conversion leaves
+// out images).
 Result<std::vector<PageLayout>> extract_pages(const Document& document,
                                               std::span<const std::size_t> indices,
-                                              const ConvertContext& context);
+                                              const ConvertContext& context,
+                                              const InterpretOptions& options = {});
 
 // As extract_pages, handing each page to `visit` as soon as it is extracted
 // instead of keeping them all: for callers that read one page at a time.
 Result<void> extract_each_page(const Document& document, std::span<const std::size_t> indices,
                                const ConvertContext& context,
-                               const std::function<void(PageLayout&&)>& visit);
+                               const std::function<void(PageLayout&&)>& visit,
+                               const InterpretOptions& options = {});
 
 // Every page in document order, without progress or cancellation.
 std::vector<PageLayout> extract_all_pages(const Document& document);

@@ -248,6 +248,36 @@ TEST(PlaceImage, DroppedAndFailedPictures) {
   EXPECT_EQ(content.images[0].seq, 2u);
 }
 
+TEST(PlaceImage, ImagesLeftOutWhenNotWanted) {
+  // An image, a picture that would fail, an inline image, text and a path.
+  Pages doc("100 0 0 100 0 0 cm /Im Do /Bad Do BI /W 1 /H 1 /BPC 8 /CS /G ID \x40 EI "
+            "0 0 1 1 re f BT /F1 12 Tf 1 0 0 1 72 700 Tm (Kept) Tj ET",
+            "/Resources << /XObject << /Im 9 0 R /Bad 10 0 R >> /Font << /F1 11 0 R >> >>",
+            {{10, "/Subtype /Image /Width 0 /Height 1 /BitsPerComponent 8|x"},
+             {11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
+  ContentCache with_cache, without_cache;
+  const PageContent full = interpret_page(doc.pages.at(0), doc.file, with_cache);
+  InterpretOptions options;
+  options.images = false;
+  const PageContent text = interpret_page(doc.pages.at(0), doc.file, without_cache, options);
+  EXPECT_EQ(full.images.size(), 2u);
+  EXPECT_EQ(full.failed_images, 1u);
+  EXPECT_TRUE(text.images.empty());
+  EXPECT_EQ(text.failed_images, 0u);
+  // Nothing was decoded, so nothing was kept.
+  EXPECT_NE(with_cache.image(9, std::nullopt), nullptr);
+  EXPECT_EQ(without_cache.image(9, std::nullopt), nullptr);
+  // Runs and path shapes are unchanged; only paths take paint numbers.
+  ASSERT_EQ(text.runs.size(), 1u);
+  ASSERT_EQ(full.runs.size(), 1u);
+  EXPECT_EQ(text.runs[0].text, "Kept");
+  EXPECT_EQ(text.runs[0].x, full.runs[0].x);
+  EXPECT_EQ(text.runs[0].width, full.runs[0].width);
+  EXPECT_EQ(points(text), points(full));
+  ASSERT_EQ(text.paths.size(), 1u);
+  EXPECT_EQ(text.paths[0].seq, 1u);
+}
+
 TEST(PageDriver, EmbeddableFontsOfThePageContentInSelectionOrder) {
   auto sans = read_whole_file(std::string(TOLVEX_FIXTURES_DIR) + "/sfnt/dejavu_sans.ttf");
   auto serif = read_whole_file(std::string(TOLVEX_FIXTURES_DIR) +
