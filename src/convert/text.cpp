@@ -28,6 +28,81 @@ bool in_band(const TextLine& line, double height) {
   return line.y1 <= 0.15 * height || line.y0 >= 0.85 * height;
 }
 
+// What to drop as page furniture; empty sets drop nothing.
+struct Furniture {
+  HeaderFooterTexts band_texts;
+  RepeatedRuns repeated;
+  // Page numbers differ from page to page, so no band text catches them; where
+  // most pages carry one, the page-number lines of the band go with the other
+  // furniture. Like band texts, this needs at least three pages.
+  bool page_numbers = false;
+};
+
+Furniture collect_furniture(std::span<const PageLayout> pages, std::span<const double> heights) {
+  Furniture furniture;
+  furniture.band_texts = collect_header_footer_texts(pages, heights);
+  furniture.repeated = collect_repeated_runs(pages);
+  furniture.page_numbers = pages.size() >= 3 && pages_have_page_numbers(pages);
+  return furniture;
+}
+
+// Appends pages one at a time to the text.
+class TextAssembler {
+public:
+  TextAssembler(const TextOptions& options, const Furniture& furniture)
+      : furniture_(furniture), eol_(line_ending_text(options.line_ending)),
+        joint_(options.keep_line_breaks ? eol_ : std::string_view(" ")) {}
+
+  void add_page(const PageLayout& page, double height) {
+    std::string& out = body_.text;
+    if (pages_++ > 0) {
+      out += eol_;
+      out += eol_;
+    }
+    bool first_line = true;
+    for (const TextLine& line : page.lines) {
+      std::optional<std::string> text = output_text(line, height);
+      if (!text) {
+        ++body_.removed_lines;
+        continue;
+      }
+      if (!first_line) out += joint_;
+      out += *text;
+      first_line = false;
+    }
+  }
+
+  std::uint64_t pages() const { return pages_; }
+  TextBody finish() && { return std::move(body_); }
+
+private:
+  // The line's text in reading order; nothing when the line is furniture.
+  std::optional<std::string> output_text(const TextLine& line, double height) const {
+    const Furniture& f = furniture_;
+    if ((!f.band_texts.empty() || f.page_numbers) && in_band(line, height) &&
+        ((f.page_numbers && is_page_number_line(line.text)) ||
+         f.band_texts.contains(normalize_text_key(line.text)))) {
+      return std::nullopt;
+    }
+    if (!line_has_repeated_run(line, f.repeated)) return line_text_logical_order(line);
+    // The rest of the line, spaced anew.
+    std::vector<TextRun> kept;
+    RunCursor cursor{line.runs};
+    while (std::optional<TextRun> run = next_run_outside_repeated(cursor, f.repeated)) {
+      kept.push_back(std::move(*run));
+    }
+    std::optional<TextLine> rebuilt = build_text_line(std::move(kept));
+    if (!rebuilt) return std::nullopt;
+    return line_text_logical_order(*rebuilt);
+  }
+
+  const Furniture& furniture_;
+  std::string_view eol_;
+  std::string_view joint_;
+  TextBody body_;
+  std::uint64_t pages_ = 0;
+};
+
 } // namespace
 
 TextBody build_text_body(std::span<const PageLayout> pages, std::span<const double> heights,
@@ -35,58 +110,12 @@ TextBody build_text_body(std::span<const PageLayout> pages, std::span<const doub
   if (heights.size() < pages.size()) {
     throw std::invalid_argument("build_text_body: one height per page is needed");
   }
-  HeaderFooterTexts band_texts;
-  RepeatedRuns repeated;
-  // Page numbers differ from page to page, so no band text catches them; where
-  // most pages carry one, the page-number lines of the band go with the other
-  // furniture. Like band texts, this needs at least three pages.
-  bool drop_page_numbers = false;
-  if (options.remove_marginalia) {
-    band_texts = collect_header_footer_texts(pages, heights);
-    repeated = collect_repeated_runs(pages);
-    drop_page_numbers = pages.size() >= 3 && pages_have_page_numbers(pages);
-  }
-  const std::string_view eol = line_ending_text(options.line_ending);
-  const std::string_view joint = options.keep_line_breaks ? eol : std::string_view(" ");
-
-  TextBody body;
-  std::string& out = body.text;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    if (i > 0) {
-      out += eol;
-      out += eol;
-    }
-    bool first_line = true;
-    auto emit = [&](const std::string& text) {
-      if (!first_line) out += joint;
-      out += text;
-      first_line = false;
-    };
-    for (const TextLine& line : pages[i].lines) {
-      if ((!band_texts.empty() || drop_page_numbers) && in_band(line, heights[i]) &&
-          ((drop_page_numbers && is_page_number_line(line.text)) ||
-           band_texts.contains(normalize_text_key(line.text)))) {
-        ++body.removed_lines;
-        continue;
-      }
-      if (line_has_repeated_run(line, repeated)) {
-        std::vector<TextRun> kept;
-        RunCursor cursor{line.runs};
-        while (std::optional<TextRun> run = next_run_outside_repeated(cursor, repeated)) {
-          kept.push_back(std::move(*run));
-        }
-        std::optional<TextLine> rebuilt = build_text_line(std::move(kept));
-        if (!rebuilt) {
-          ++body.removed_lines;
-          continue;
-        }
-        emit(line_text_logical_order(*rebuilt));
-        continue;
-      }
-      emit(line_text_logical_order(line));
-    }
-  }
-  return body;
+  const Furniture furniture =
+      options.remove_marginalia ? collect_furniture(pages, heights) : Furniture{};
+  TextAssembler assembler(options, furniture);
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    assembler.add_page(pages[i], heights[i]);
+  return std::move(assembler).finish();
 }
 
 std::vector<double> selected_page_heights(std::span<const std::size_t> indices,
@@ -106,13 +135,31 @@ std::vector<double> selected_page_heights(std::span<const std::size_t> indices,
 Result<TextReport> convert_text(const Document& document, const std::string& output_path,
                                 const TextOptions& options, const ConvertContext& context) {
   const std::vector<std::size_t> indices = selected_page_indices(document, options.pages);
-  Result<std::vector<PageLayout>> pages = extract_pages(document, indices, context);
-  if (!pages) return fail(std::move(pages.error()));
   const std::vector<double> heights = selected_page_heights(indices, document);
-  TextBody body = build_text_body(*pages, heights, options);
-  const std::uint64_t page_count = pages->size();
-  pages->clear();
-  pages->shrink_to_fit();
+  // The text needs no pictures: images are not decoded at all.
+  InterpretOptions interpret;
+  interpret.images = false;
+
+  TextBody body;
+  std::uint64_t page_count = 0;
+  if (options.remove_marginalia) {
+    // Furniture is found across all pages, so they are kept until the text is built.
+    Result<std::vector<PageLayout>> pages = extract_pages(document, indices, context, interpret);
+    if (!pages) return fail(std::move(pages.error()));
+    body = build_text_body(*pages, heights, options);
+    page_count = pages->size();
+  } else {
+    // Otherwise each page is turned into text as soon as it is extracted.
+    const Furniture none;
+    TextAssembler assembler(options, none);
+    Result<void> done = extract_each_page(
+        document, indices, context,
+        [&](PageLayout&& page) { assembler.add_page(page, heights.at(assembler.pages())); },
+        interpret);
+    if (!done) return fail(std::move(done.error()));
+    page_count = assembler.pages();
+    body = std::move(assembler).finish();
+  }
 
   if (Result<void> cancelled = check_cancelled(context); !cancelled) {
     return fail(std::move(cancelled.error()));
