@@ -38,7 +38,7 @@ struct Rgb {
   friend constexpr bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-enum class SegmentKind : std::uint8_t { Move = 0, Line = 1, Curve = 2 };
+enum class SegmentKind : std::uint8_t { Move = 0, Line = 1, Cubic = 2 };
 
 // One path segment: its end point and, for a cubic curve, its two control points.
 struct PathSegment {

@@ -87,7 +87,7 @@ void curve_to(ContentInterpreter& in, double x1, double y1, double x2, double y2
   DevicePoint c1 = to_device(in, x1, y1);
   DevicePoint c2 = to_device(in, x2, y2);
   ensure_subpath(in, p);
-  append_segment(in, PathSegment{SegmentKind::Curve, p.x, p.y, c1.x, c1.y, c2.x, c2.y});
+  append_segment(in, PathSegment{SegmentKind::Cubic, p.x, p.y, c1.x, c1.y, c2.x, c2.y});
 }
 
 void curve_to_v(ContentInterpreter& in, DevicePoint c1, double x2, double y2, double x3,
@@ -96,7 +96,7 @@ void curve_to_v(ContentInterpreter& in, DevicePoint c1, double x2, double y2, do
   DevicePoint p = to_device(in, x3, y3);
   DevicePoint c2 = to_device(in, x2, y2);
   ensure_subpath(in, p);
-  append_segment(in, PathSegment{SegmentKind::Curve, p.x, p.y, c1.x, c1.y, c2.x, c2.y});
+  append_segment(in, PathSegment{SegmentKind::Cubic, p.x, p.y, c1.x, c1.y, c2.x, c2.y});
 }
 
 void close_subpath(ContentInterpreter& in) {
@@ -194,7 +194,7 @@ void set_clip(ContentInterpreter& in) {
       any_segment = true;
       grow(s.x, box.x0, box.x1);
       grow(s.y, box.y0, box.y1);
-      if (s.kind == SegmentKind::Curve) {
+      if (s.kind == SegmentKind::Cubic) {
         grow(s.c1x, box.x0, box.x1);
         grow(s.c1y, box.y0, box.y1);
         grow(s.c2x, box.x0, box.x1);

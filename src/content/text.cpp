@@ -64,9 +64,9 @@ void append_device_outline(const std::vector<Subpath>& glyph, const Matrix& m, d
     for (const PathSegment& s : subpath.segments) {
       PathSegment d;
       d.kind =
-          s.kind == SegmentKind::Line || s.kind == SegmentKind::Curve ? s.kind : SegmentKind::Move;
+          s.kind == SegmentKind::Line || s.kind == SegmentKind::Cubic ? s.kind : SegmentKind::Move;
       map(s.x, s.y, d.x, d.y);
-      if (d.kind == SegmentKind::Curve) {
+      if (d.kind == SegmentKind::Cubic) {
         map(s.c1x, s.c1y, d.c1x, d.c1y);
         map(s.c2x, s.c2y, d.c2x, d.c2y);
       }

@@ -88,7 +88,7 @@ void curve_to(CharstringState& s, double c1x, double c1y, double c2x, double c2y
   charstring_open_subpath(s);
   s.x = x;
   s.y = y;
-  s.out.at(s.open_index).segments.push_back({SegmentKind::Curve, x, y, c1x, c1y, c2x, c2y});
+  s.out.at(s.open_index).segments.push_back({SegmentKind::Cubic, x, y, c1x, c1y, c2x, c2y});
 }
 
 // A curve given as three relative steps: to c1, to c2 and to the end point.

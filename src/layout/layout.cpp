@@ -121,7 +121,7 @@ std::optional<Box> curved_outline_box(const PaintedPath& path) {
     for (const PathSegment& segment : subpath.segments) {
       any_segment = true;
       box.add(segment.x, segment.y);
-      if (segment.kind == SegmentKind::Curve) {
+      if (segment.kind == SegmentKind::Cubic) {
         any_curve = true;
         box.add(segment.c1x, segment.c1y);
         box.add(segment.c2x, segment.c2y);
@@ -148,7 +148,7 @@ PaintedPath turn_path_upright(PaintedPath path, std::int32_t rotation, double wi
   for (Subpath& subpath : path.subpaths) {
     for (PathSegment& segment : subpath.segments) {
       upright.map(segment.x, segment.y);
-      if (segment.kind == SegmentKind::Curve) {
+      if (segment.kind == SegmentKind::Cubic) {
         upright.map(segment.c1x, segment.c1y);
         upright.map(segment.c2x, segment.c2y);
       } else {

@@ -18,7 +18,7 @@ ContentInterpreter run(std::string_view content) {
 PathSegment move(double x, double y) { return {SegmentKind::Move, x, y, 0, 0, 0, 0}; }
 PathSegment line(double x, double y) { return {SegmentKind::Line, x, y, 0, 0, 0, 0}; }
 PathSegment curve(double c1x, double c1y, double c2x, double c2y, double x, double y) {
-  return {SegmentKind::Curve, x, y, c1x, c1y, c2x, c2y};
+  return {SegmentKind::Cubic, x, y, c1x, c1y, c2x, c2y};
 }
 
 TEST(ContentPaths, LineAfterCloseStartsASubpathOfItsOwn) {

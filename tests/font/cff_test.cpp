@@ -264,7 +264,7 @@ std::string describe(const std::vector<Subpath>& outline) {
       if (!one.empty()) one += ' ';
       if (s.kind == SegmentKind::Move) one += "M ";
       if (s.kind == SegmentKind::Line) one += "L ";
-      if (s.kind == SegmentKind::Curve) {
+      if (s.kind == SegmentKind::Cubic) {
         one += "C " + number_text(s.c1x) + ' ' + number_text(s.c1y) + ' ' + number_text(s.c2x) +
                ' ' + number_text(s.c2y) + ' ';
       }
@@ -308,7 +308,7 @@ Box outline_box(const std::vector<Subpath>& outline) {
     double px = 0, py = 0;
     for (const PathSegment& s : subpath.segments) {
       box.add(s.x, s.y);
-      if (s.kind == SegmentKind::Curve) {
+      if (s.kind == SegmentKind::Cubic) {
         auto at = [&](double t, double p0, double p1, double p2, double p3) {
           const double u = 1 - t;
           return u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;

@@ -31,7 +31,7 @@ inline PathSegment line_segment(double x, double y) {
 inline PathSegment curve_segment(double c1x, double c1y, double c2x, double c2y, double x,
                                  double y) {
   return {
-      .kind = SegmentKind::Curve, .x = x, .y = y, .c1x = c1x, .c1y = c1y, .c2x = c2x, .c2y = c2y};
+      .kind = SegmentKind::Cubic, .x = x, .y = y, .c1x = c1x, .c1y = c1y, .c2x = c2x, .c2y = c2y};
 }
 
 inline PaintedPath painted_path(std::vector<PathSegment> segments, bool closed = false) {

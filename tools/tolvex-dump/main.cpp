@@ -280,7 +280,7 @@ void write_segments(std::string& text, const Subpath& subpath) {
     };
     text.push_back('[');
     text += s.kind == SegmentKind::Move ? "\"m\"" : s.kind == SegmentKind::Line ? "\"l\"" : "\"c\"";
-    if (s.kind == SegmentKind::Curve) {
+    if (s.kind == SegmentKind::Cubic) {
       for (double v : {s.c1x, s.c1y, s.c2x, s.c2y}) {
         text.push_back(',');
         number(v);
