@@ -1,6 +1,7 @@
 // Colour operators, colour spaces, shadings and tiling patterns.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,28 @@ TEST(ContentColor, ShFillsTheClipPath) {
   }
   EXPECT_TRUE(shadings().run("0 0 1 1 re W n /Stored sh").paths.empty()); // a stream
   EXPECT_TRUE(shadings().run("0 0 1 1 re W n /Missing sh").paths.empty());
+}
+
+// Colour operators, names and numbers mixed at random over resources full of
+// colour spaces, patterns and shadings: nothing faults and nothing runs away.
+TEST(ContentColor, RandomColourContentIsHarmless) {
+  const char* words[] = {
+      "cs",    "CS",    "sc",     "scn",      "SC",       "SCN",   "sh",     "g",      "rg",
+      "k",     "K",     "q",      "Q",        "re",       "W",     "n",      "f",      "/Spot",
+      "/Duo",  "/Pal",  "/Lab65", "/Pat",     "/Stencil", "/Loop", "/Named", "/Red",   "/Tile",
+      "/Grey", "/Five", "/Split", "/Pattern", "/DeviceN", "0",     "1",      "0.5",    "-3",
+      "1e30",  "7",     "[",      "]",        "<<",       ">>",    "(x)",    "0 0 1 1"};
+  std::mt19937 random(2024);
+  for (int round = 0; round < 200; ++round) {
+    std::string content;
+    for (int i = 0; i < 300; ++i) {
+      content += words[random() % std::size(words)];
+      content += ' ';
+    }
+    ContentInterpreter a = spaces().run(content);
+    ContentInterpreter b = shadings().run(content);
+    EXPECT_LE(a.paths.size() + b.paths.size(), 600u);
+  }
 }
 
 struct TilingCase {

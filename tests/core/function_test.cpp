@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,38 @@ TEST(Function, CalculatorLimits) {
     SCOPED_TRACE(body.substr(0, 80));
     EXPECT_FALSE(Functions({body}).load());
   }
+}
+
+// Programs of random operators and blocks either refuse to load or evaluate
+// to a result or a failure; none faults, however its stack goes.
+TEST(Function, RandomCalculatorProgramsAreHarmless) {
+  const char* words[] = {
+      "dup", "exch",     "pop",  "copy",  "index", "roll",  "add",   "sub",     "mul",
+      "div", "idiv",     "mod",  "neg",   "abs",   "sqrt",  "sin",   "cos",     "atan",
+      "exp", "ln",       "log",  "cvi",   "cvr",   "round", "floor", "ceiling", "truncate",
+      "eq",  "ne",       "gt",   "lt",    "ge",    "le",    "and",   "or",      "xor",
+      "not", "bitshift", "true", "false", "{",     "}",     "if",    "ifelse",  "0",
+      "1",   "2",        "-1",   "3",     "99",    "0.5",   "1e300", "-1e300"};
+  std::mt19937 random(7);
+  int loaded = 0;
+  for (int round = 0; round < 500; ++round) {
+    std::string program = "{ ";
+    for (int i = 0; i < 60; ++i) {
+      program += words[random() % std::size(words)];
+      program += ' ';
+    }
+    program += "}";
+    Functions f({"<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1] >>|" + program});
+    std::optional<Function> fn = f.load();
+    if (!fn) continue;
+    ++loaded;
+    std::vector<double> out;
+    const std::vector<double> inputs = {0.25, 0.75};
+    if (fn->evaluate(inputs, out)) {
+      EXPECT_EQ(out.size(), 2u);
+    }
+  }
+  EXPECT_GT(loaded, 0);
 }
 
 TEST(Function, RefusesMalformedFunctions) {
