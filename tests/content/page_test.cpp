@@ -260,6 +260,9 @@ TEST(PlaceImage, ImagesLeftOutWhenNotWanted) {
   InterpretOptions options;
   options.images = false;
   const PageContent text = interpret_page(doc.pages.at(0), doc.file, without_cache, options);
+  // The cache keeps a picture met a second time: interpret both ways again.
+  interpret_page(doc.pages.at(0), doc.file, with_cache);
+  interpret_page(doc.pages.at(0), doc.file, without_cache, options);
   EXPECT_EQ(full.images.size(), 2u);
   EXPECT_EQ(full.failed_images, 1u);
   EXPECT_TRUE(text.images.empty());
