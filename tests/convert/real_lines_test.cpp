@@ -87,11 +87,21 @@ TEST(RealLines, ReportlabQuarterTurnedScan) {
   EXPECT_TRUE(scan.rotation_normalised);
   EXPECT_EQ(scan.width, 800);
   EXPECT_EQ(scan.height, 600);
+  ASSERT_EQ(scan.images.size(), 1u);
+  EXPECT_NEAR(scan.images[0].x0, 0, 1e-6);
+  EXPECT_NEAR(scan.images[0].y0, 0, 1e-6);
+  EXPECT_NEAR(scan.images[0].x1, 800, 1e-6);
+  EXPECT_NEAR(scan.images[0].y1, 600, 1e-6);
+  EXPECT_EQ(scan.images[0].page_rotation, 90);
   // With a caption the page stays as it is.
   const PageLayout& captioned = pages[2];
   EXPECT_FALSE(captioned.rotation_normalised);
   EXPECT_EQ(captioned.width, 600);
   EXPECT_EQ(captioned.height, 800);
+  ASSERT_EQ(captioned.images.size(), 1u);
+  EXPECT_NEAR(captioned.images[0].x1, 600, 1e-6);
+  EXPECT_NEAR(captioned.images[0].y1, 800, 1e-6);
+  EXPECT_EQ(captioned.images[0].page_rotation, 0);
   expect_lines(captioned, {{"Scanned page caption", 12, 0, 50, 47, kUnknown, 60.2}},
                "captioned scan");
 }

@@ -109,6 +109,13 @@ TEST(Probes, RealFilesGiveTheirFirstPageTextAndCounts) {
                 "E = mc2\\nsmall print\\nSideways label\\nDiagonal text\\nColumn A\\n"
                 "Column B\"}");
 
+  // 15 + 15 + 16 + 3 x 29 + 5 + 10 + 13 + 12 + 7 + 7 on the first page; the
+  // scan and the captioned scan hold one picture each.
+  EXPECT_EQ(probe(TOLVEX_EXPORT(tolvex_probe_pages_json), reportlab.c_str()),
+            "{\"pages\":[{\"page\":1,\"characters\":187,\"images\":0},"
+            "{\"page\":2,\"characters\":0,\"images\":1},"
+            "{\"page\":3,\"characters\":18,\"images\":1}]}");
+
   // Characters without white space: 20 + 17 + 10 + 16 + 20 on the ghostscript
   // page; 18 + 25 + 9 + 8 + 6 + 12 on the LibreOffice page.
   EXPECT_EQ(probe(TOLVEX_EXPORT(tolvex_probe_pages_json), fixture("gs-lines.pdf").c_str()),
