@@ -11,6 +11,15 @@
 
 namespace tolvex {
 
+// One run of codes of a ToUnicodeMap. Declared outside the map so that its
+// default member initializers are usable where the map's members are declared.
+struct ToUnicodeSegment {
+  std::uint32_t first = 0; // the first code of the entry that made the segment
+  std::uint32_t value = 0; // index into the map's texts
+  bool incrementing = false;
+  friend bool operator==(const ToUnicodeSegment&, const ToUnicodeSegment&) = default;
+};
+
 // A map from 32-bit character codes to text. Ranges stay ranges, so the memory a
 // map takes grows with the CMap's own size, not with the number of codes it
 // covers. A stored text is never empty; a later mapping of a code replaces an
@@ -33,12 +42,7 @@ public:
   void set_incrementing_range(std::uint32_t lo, std::uint32_t hi, Bytes target);
 
 private:
-  struct Segment {
-    std::uint32_t first = 0; // the first code of the entry that made the segment
-    std::uint32_t value = 0; // index into values_
-    bool incrementing = false;
-    friend bool operator==(const Segment&, const Segment&) = default;
-  };
+  using Segment = ToUnicodeSegment;
 
   // Overwriting part of a segment trims or splits it; the pieces keep their
   // entry's first code, so an incrementing range counts on from where it began.
