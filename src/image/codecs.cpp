@@ -215,21 +215,26 @@ std::uint8_t clamp_byte(double v) {
 }
 
 // ---------------------------------------------------------------------------
-// JBIG2: an allocator that refuses to hand out more than a fixed total, so a
-// hostile page or symbol dictionary fails instead of exhausting memory.
+// JBIG2: an allocator with a budget for everything one decode allocates, freed
+// or not. jbig2dec fills every bitmap it allocates pixel by pixel, also from
+// data that has run out, so a few bytes declaring a huge region (or many large
+// ones, each freed after use) would otherwise keep it busy for many seconds:
+// the budget bounds its work as well as its memory. Four one-bit bitmaps of the
+// largest picture shown (the page, a region and what a symbol dictionary needs
+// around them) fit; real pages use about one and a half.
 
-constexpr std::size_t kJbig2MemoryLimit = 256u << 20;
+constexpr std::size_t kJbig2AllocationBudget = kMaxImagePixels / 2;
 
 struct CappedAllocator {
-  Jbig2Allocator base; // first, so that the callbacks can cast back
-  std::size_t used = 0;
+  Jbig2Allocator base;  // first, so that the callbacks can cast back
+  std::size_t used = 0; // every byte handed out so far; freeing gives none back
 };
 
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 
 void* capped_alloc(Jbig2Allocator* allocator, std::size_t size) {
   auto* a = reinterpret_cast<CappedAllocator*>(allocator);
-  if (size > kJbig2MemoryLimit - a->used) return nullptr;
+  if (size > kJbig2AllocationBudget - a->used) return nullptr;
   auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
   if (block == nullptr) return nullptr;
   std::memcpy(block, &size, sizeof size);
@@ -237,27 +242,24 @@ void* capped_alloc(Jbig2Allocator* allocator, std::size_t size) {
   return block + kHeader;
 }
 
-void capped_free(Jbig2Allocator* allocator, void* p) {
+void capped_free(Jbig2Allocator*, void* p) {
   if (p == nullptr) return;
-  auto* a = reinterpret_cast<CappedAllocator*>(allocator);
-  unsigned char* block = static_cast<unsigned char*>(p) - kHeader;
-  std::size_t size = 0;
-  std::memcpy(&size, block, sizeof size);
-  a->used -= size;
-  std::free(block);
+  std::free(static_cast<unsigned char*>(p) - kHeader);
 }
 
+// Growing a block spends only the growth: a striped page that grows stripe by
+// stripe costs its final size.
 void* capped_realloc(Jbig2Allocator* allocator, void* p, std::size_t size) {
   if (p == nullptr) return capped_alloc(allocator, size);
   auto* a = reinterpret_cast<CappedAllocator*>(allocator);
   unsigned char* block = static_cast<unsigned char*>(p) - kHeader;
   std::size_t old = 0;
   std::memcpy(&old, block, sizeof old);
-  if (size > old && size - old > kJbig2MemoryLimit - a->used) return nullptr;
+  if (size > old && size - old > kJbig2AllocationBudget - a->used) return nullptr;
   auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kHeader));
   if (grown == nullptr) return nullptr;
   std::memcpy(grown, &size, sizeof size);
-  a->used = a->used - old + size;
+  if (size > old) a->used += size - old;
   return grown + kHeader;
 }
 

@@ -168,6 +168,51 @@ TEST(Jbig2, PagesOutOfRangeFailFast) {
   EXPECT_TRUE(decode_jbig2(jbig2_blank_page(4, 4, 0), Bytes{0xFF, 0xFF}));
 }
 
+// A 10 x 10 page with `count` immediate generic regions of width x height
+// pixels (template 0, arithmetic coding, no data left for them).
+Bytes jbig2_page_with_regions(std::uint32_t width, std::uint32_t height, int count) {
+  Bytes out;
+  auto u32 = [&](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  u32(0);
+  out.insert(out.end(), {48, 0, 1}); // page information
+  u32(19);
+  u32(10);
+  u32(10);
+  u32(0);
+  u32(0);
+  out.insert(out.end(), {0, 0, 0});
+  for (int k = 0; k < count; ++k) {
+    u32(static_cast<std::uint32_t>(k + 1));
+    out.insert(out.end(), {38, 0, 1}); // immediate lossless generic region
+    u32(30);
+    u32(width);
+    u32(height);
+    u32(0);
+    u32(0);
+    out.push_back(0);                                                  // combination: OR
+    out.push_back(0);                                                  // template 0
+    out.insert(out.end(), {3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE}); // nominal AT pixels
+    u32(0);
+  }
+  return out;
+}
+
+TEST(Jbig2, RegionsBeyondTheAllocationBudgetFail) {
+  // jbig2dec fills a region's every pixel even when the data has run out: a
+  // region of 1.7 billion pixels would keep it busy for many seconds.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(decode_jbig2(jbig2_page_with_regions(850'000'000, 2, 1), std::nullopt));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // Regions freed once drawn onto the page still count: the third of 160
+  // million pixels is refused.
+  EXPECT_FALSE(decode_jbig2(jbig2_page_with_regions(80'000'000, 2, 3), std::nullopt));
+  // A region of the page's size decodes.
+  EXPECT_TRUE(decode_jbig2(jbig2_page_with_regions(10, 10, 1), std::nullopt));
+}
+
 } // namespace
 } // namespace tolvex
 
