@@ -102,11 +102,13 @@ char* tolvex_probe_json(const char* path, const char* password) {
     if (!args) return std::unexpected(std::move(args.error()));
     auto document = open_for_export(args->path, args->password);
     if (!document) return std::unexpected(std::move(document.error()));
-    // Only the first page's text is reported, so only that page is analysed.
+    // Only the first page's text is reported: only that page is analysed, and
+    // its pictures are not decoded.
     std::string first_text;
     if (!document->pages.empty()) {
       const std::size_t first = 0;
-      auto pages = extract_pages(*document, std::span(&first, 1), ConvertContext{});
+      auto pages = extract_pages(*document, std::span(&first, 1), ConvertContext{},
+                                 InterpretOptions{.images = false});
       if (!pages) throw std::logic_error("no cancellation token was provided");
       first_text = page_text_prefix(pages->at(0), kProbeTextCharacters);
     }
