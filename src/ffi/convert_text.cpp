@@ -1,13 +1,16 @@
 // The plain text export: every page, lines joined by CR LF, page furniture kept.
+#include "ffi/convert_text.h"
+
 #include "convert/text.h"
 #include "ffi/args.h"
 #include "ffi/guard.h"
 #include "ffi/open.h"
 #include "tolvex.h"
 
-extern "C" int32_t tolvex_convert_text(const char* input, const char* password,
-                                       const char* output) {
-  using namespace tolvex;
+namespace tolvex {
+
+std::int32_t convert_text_status(const char* input, const char* password, const char* output,
+                                 const ConvertContext& context) {
   return guarded_status("tolvex_convert_text", [&]() -> ExportResult<std::int32_t> {
     auto input_path = c_str_arg(input);
     if (!input_path) return std::unexpected(std::move(input_path.error()));
@@ -18,8 +21,15 @@ extern "C" int32_t tolvex_convert_text(const char* input, const char* password,
     auto document = open_for_export(*input_path, *password_text);
     if (!document) return std::unexpected(std::move(document.error()));
     const TextOptions options; // every page, line breaks kept, furniture kept, CR LF
-    auto report = convert_text(*document, *output_path, options, ConvertContext{});
+    auto report = convert_text(*document, *output_path, options, context);
     if (!report) return std::unexpected(error_to_string(report.error()));
     return 0;
   });
+}
+
+} // namespace tolvex
+
+extern "C" int32_t tolvex_convert_text(const char* input, const char* password,
+                                       const char* output) {
+  return tolvex::convert_text_status(input, password, output, tolvex::ConvertContext{});
 }

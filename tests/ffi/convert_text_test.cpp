@@ -3,7 +3,10 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "ffi/convert_text.h"
 #include "library.h"
 #include "support/pdf_builder.h"
 
@@ -59,6 +62,40 @@ TEST(ConvertTextExport, Failures) {
   }
   EXPECT_FALSE(std::filesystem::exists(out));
   EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
+}
+
+// The export's body with a context, as the command-line host runs it: progress
+// after each page, and a token set on the way stops before the next page with
+// "cancelled" and writes nothing.
+TEST(ConvertTextBody, ReportsProgressAndStopsWhenCancelled) {
+  struct Sink final : ProgressSink {
+    std::vector<std::pair<std::size_t, std::size_t>> seen;
+    CancelToken* cancel_after_first = nullptr;
+    void progress(std::size_t done, std::size_t total) override {
+      seen.emplace_back(done, total);
+      if (cancel_after_first != nullptr) cancel_after_first->cancelled.store(true);
+    }
+  };
+  TempDir dir;
+  const std::string input = fixture("pages.pdf");
+  const std::string out = dir.file("out.txt");
+
+  Sink sink;
+  CancelToken token;
+  ASSERT_EQ(convert_text_status(input.c_str(), nullptr, out.c_str(),
+                                ConvertContext{.progress = &sink, .cancel = &token}),
+            0);
+  EXPECT_EQ(sink.seen, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}, {2, 3}, {3, 3}}));
+  std::filesystem::remove(out);
+
+  Sink stopping;
+  stopping.cancel_after_first = &token;
+  EXPECT_EQ(convert_text_status(input.c_str(), nullptr, out.c_str(),
+                                ConvertContext{.progress = &stopping, .cancel = &token}),
+            -2);
+  EXPECT_EQ(std::string(tolvex_last_error()), "cancelled");
+  EXPECT_EQ(stopping.seen.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 } // namespace

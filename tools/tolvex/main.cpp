@@ -1,6 +1,13 @@
 // tolvex: the library's work from a shell. Each subcommand is a thin call of one
 // export; exit status 0 on success, otherwise 1 with the library's last error on
-// standard error (2 for a command line that cannot be used).
+// standard error (2 for a command line that cannot be used). `text` runs the
+// text export's own body with a progress sink and a cancellation token, which
+// the plain export cannot take: a progress bar on a terminal, and Ctrl-C stops
+// the conversion before its next page.
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -8,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/context.h"
+#include "ffi/convert_text.h"
 #include "tolvex.h"
 
 namespace {
@@ -73,10 +82,56 @@ int run_save(const Arguments& args) {
                             args.pages.value_or(nullptr)));
 }
 
-// The text export takes no progress callback and no cancellation token, so this
-// is a plain call: no progress bar, and Ctrl-C ends the process as usual.
+// Set by the first Ctrl-C during a conversion; the handler then gives way to the
+// default one, so a second Ctrl-C ends the process at once.
+tolvex::CancelToken interrupt_token;
+
+void on_interrupt(int) { interrupt_token.cancelled.store(true); }
+
+// "[#####     ] 3/10 pages" on standard error, redrawn after each page.
+class ProgressBar final : public tolvex::ProgressSink {
+public:
+  ProgressBar() = default;
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+  ~ProgressBar() override {
+    if (drawn_) std::fputc('\n', stderr);
+  }
+
+  void progress(std::size_t done, std::size_t total) override {
+    constexpr std::size_t kWidth = 30;
+    const std::size_t shown = std::min(done, total);
+    const std::size_t filled = total == 0 ? kWidth : shown * kWidth / total;
+    std::string bar(filled, '#');
+    bar.resize(kWidth, ' ');
+    std::fprintf(stderr, "\r[%s] %zu/%zu pages", bar.c_str(), shown, total);
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
+private:
+  bool drawn_ = false;
+};
+
 int run_text(const Arguments& args) {
-  return status(tolvex_convert_text(args.positional[0], password_of(args), args.positional[1]));
+  struct sigaction interrupt {};
+  interrupt.sa_handler = on_interrupt;
+  interrupt.sa_flags = SA_RESETHAND;
+  sigemptyset(&interrupt.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGINT, &interrupt, &previous);
+
+  std::int32_t result = 0;
+  {
+    ProgressBar bar;
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const tolvex::ConvertContext context{.progress = terminal ? &bar : nullptr,
+                                         .cancel = &interrupt_token};
+    result = tolvex::convert_text_status(args.positional[0], password_of(args), args.positional[1],
+                                         context);
+  }
+  sigaction(SIGINT, &previous, nullptr);
+  return status(result);
 }
 
 int run_merge(const Arguments& args) {
