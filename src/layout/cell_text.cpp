@@ -1,0 +1,272 @@
+#include "layout/cell_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <string_view>
+
+#include "base/numeric.h"
+#include "base/unicode.h"
+#include "layout/bidi.h"
+
+namespace tolvex {
+
+namespace {
+
+// Code points from here on are East Asian scripts, whose runs stand closer
+// together without a word space between them.
+constexpr char32_t kEastAsianStart = 0x2E80;
+
+char32_t first_code_point(std::string_view text) {
+  std::size_t pos = 0;
+  return next_code_point(text, pos);
+}
+
+// The last code point of a non-empty text; a broken sequence at the end reads
+// as U+FFFD.
+char32_t last_code_point(std::string_view text) {
+  std::size_t start = text.size() - 1;
+  while (start > 0 && text.size() - start < 4 &&
+         (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+    --start;
+  }
+  std::size_t pos = start;
+  const char32_t c = next_code_point(text, pos);
+  return pos == text.size() ? c : kReplacementCharacter;
+}
+
+void trim_front_white_space(std::string& text) {
+  std::size_t pos = 0;
+  std::size_t keep_from = text.size();
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    if (!is_white_space(next_code_point(text, pos))) {
+      keep_from = at;
+      break;
+    }
+  }
+  text.erase(0, keep_from);
+}
+
+void trim_back_white_space(std::string& text) {
+  std::size_t pos = 0;
+  std::size_t keep_to = 0;
+  while (pos < text.size()) {
+    if (!is_white_space(next_code_point(text, pos))) keep_to = pos;
+  }
+  text.resize(keep_to);
+}
+
+CellRun cell_run_of(const TextRun& run, std::string text) {
+  return {.text = std::move(text),
+          .font = run.font_name,
+          .size = run.size,
+          .x = run.x,
+          .y = run.y,
+          .width = run.width,
+          .bold = run.bold,
+          .italic = run.italic,
+          .underline = run.underline,
+          .colour = run.color};
+}
+
+// One line of runs, already in order along x, as trimmed pieces; empty when
+// nothing but White_Space is left.
+std::vector<CellRun> pieces_of_line(std::span<const TextRun* const> runs) {
+  std::vector<CellRun> pieces;
+  std::string line_text;
+  bool have_end = false;
+  double previous_end = 0;
+  for (const TextRun* run : runs) {
+    if (run->text.empty()) continue;
+    std::string text = run->text;
+    if (have_end) {
+      const double gap = run->x - previous_end;
+      const char32_t last = last_code_point(line_text);
+      const char32_t first = first_code_point(text);
+      const double factor = (last >= kEastAsianStart || first >= kEastAsianStart) ? 0.9 : 0.18;
+      if (gap > std::fmax(factor * run->size, 1.6) && !is_white_space(last) &&
+          !is_white_space(first)) {
+        text.insert(text.begin(), ' ');
+      }
+    }
+    line_text += text;
+    pieces.push_back(cell_run_of(*run, std::move(text)));
+    previous_end = run->x + run->width;
+    have_end = true;
+  }
+
+  while (!pieces.empty()) {
+    trim_front_white_space(pieces.front().text);
+    if (!pieces.front().text.empty()) break;
+    pieces.erase(pieces.begin());
+  }
+  while (!pieces.empty()) {
+    trim_back_white_space(pieces.back().text);
+    if (!pieces.back().text.empty()) break;
+    pieces.pop_back();
+  }
+
+  const bool rtl = std::any_of(pieces.begin(), pieces.end(),
+                               [](const CellRun& piece) { return has_rtl(piece.text); });
+  if (rtl) {
+    std::reverse(pieces.begin(), pieces.end());
+    for (CellRun& piece : pieces)
+      piece.text = reorder_rtl_text(piece.text);
+  }
+  return pieces;
+}
+
+// A box over points with NaN coordinates left out; empty until a point counts.
+struct Box {
+  double x0 = std::numeric_limits<double>::quiet_NaN();
+  double y0 = std::numeric_limits<double>::quiet_NaN();
+  double x1 = std::numeric_limits<double>::quiet_NaN();
+  double y1 = std::numeric_limits<double>::quiet_NaN();
+
+  void add(double x, double y) {
+    x0 = std::fmin(x0, x);
+    x1 = std::fmax(x1, x);
+    y0 = std::fmin(y0, y);
+    y1 = std::fmax(y1, y);
+  }
+};
+
+Box box_of(const Subpath& subpath) {
+  Box box;
+  for (const PathSegment& segment : subpath.segments) {
+    box.add(segment.x, segment.y);
+    if (segment.kind == SegmentKind::Cubic) {
+      box.add(segment.c1x, segment.c1y);
+      box.add(segment.c2x, segment.c2y);
+    }
+  }
+  return box;
+}
+
+struct FillCandidate {
+  Box box;
+  std::uint64_t seq = 0;
+  double area = 0;
+  Rgb color;
+};
+
+bool same_shape(const Box& a, const Box& b) {
+  return std::fabs(a.x0 - b.x0) <= 1 && std::fabs(a.y0 - b.y0) <= 1 &&
+         std::fabs(a.x1 - b.x1) <= 1 && std::fabs(a.y1 - b.y1) <= 1;
+}
+
+// Edge comparisons of one call's merge of repeated shapes. A real cell lies
+// under a handful of fills; a page of thousands of distinct shapes all covering
+// one box would make the merge quadratic, so past this many comparisons further
+// candidates are kept without looking for an earlier copy of themselves.
+constexpr std::size_t kMergeComparisonBudget = std::size_t{1} << 16;
+
+} // namespace
+
+std::vector<std::vector<CellRun>> cell_text_from_runs(std::span<const TextRun> runs) {
+  std::vector<const TextRun*> order;
+  order.reserve(runs.size());
+  for (const TextRun& run : runs)
+    order.push_back(&run);
+  std::stable_sort(order.begin(), order.end(), [](const TextRun* a, const TextRun* b) {
+    if (total_order_key(a->y) != total_order_key(b->y)) return total_order_less(b->y, a->y);
+    return total_order_less(a->x, b->x);
+  });
+
+  std::vector<std::vector<const TextRun*>> lines;
+  for (const TextRun* run : order) {
+    if (!lines.empty()) {
+      const TextRun* first = lines.back().front();
+      if (std::fabs(run->y - first->y) <= std::fmax(0.6 * first->size, 3)) {
+        lines.back().push_back(run);
+        continue;
+      }
+    }
+    lines.push_back({run});
+  }
+
+  std::vector<std::vector<CellRun>> result;
+  for (std::vector<const TextRun*>& line : lines) {
+    std::stable_sort(line.begin(), line.end(),
+                     by_total_order([](const TextRun* r) { return r->x; }));
+    std::vector<CellRun> pieces = pieces_of_line(line);
+    if (!pieces.empty()) result.push_back(std::move(pieces));
+  }
+  return result;
+}
+
+std::string cell_text_of_lines(std::span<const std::vector<CellRun>> lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += '\n';
+    for (const CellRun& piece : lines[i])
+      text += piece.text;
+  }
+  return text;
+}
+
+void fill_cell_text(TableCell& cell, std::span<const TextRun> runs) {
+  cell.lines = cell_text_from_runs(runs);
+  cell.text = cell_text_of_lines(cell.lines);
+}
+
+std::optional<RegionFill> region_fill_color(std::span<const PaintedPath> paths, double x0,
+                                            double y0, double x1, double y1) {
+  std::vector<FillCandidate> kept;
+  std::size_t comparisons = 0;
+  for (const PaintedPath& path : paths) {
+    if (!path.fill) continue;
+    for (const Subpath& subpath : path.subpaths) {
+      if (subpath.segments.empty()) continue;
+      const Box box = box_of(subpath);
+      // Written so that a NaN edge (a subpath of NaN points only) fails.
+      if (!(box.x1 > box.x0 && box.y1 > box.y0)) continue;
+      const double w = box.x1 - box.x0;
+      const double h = box.y1 - box.y0;
+      if (!(w >= 4 && h >= 4)) continue;
+      const double tx0 = std::isnan(x0) ? box.x0 : x0;
+      const double tx1 = std::isnan(x1) ? box.x1 : x1;
+      const double ty0 = std::isnan(y0) ? box.y0 : y0;
+      const double ty1 = std::isnan(y1) ? box.y1 : y1;
+      const double overlap_x = std::fmin(box.x1, tx1) - std::fmax(box.x0, tx0);
+      const double overlap_y = std::fmin(box.y1, ty1) - std::fmax(box.y0, ty0);
+      if (!(overlap_x > 0 && overlap_y > 0)) continue;
+      if (!(overlap_x / std::fmax(tx1 - tx0, 1) >= 0.6)) continue;
+      if (!(overlap_y / std::fmax(ty1 - ty0, 1) >= 0.85)) continue;
+
+      FillCandidate candidate{.box = box, .seq = path.seq, .area = w * h, .color = path.fill_color};
+      bool merged = false;
+      if (comparisons < kMergeComparisonBudget) {
+        for (FillCandidate& entry : kept) {
+          ++comparisons;
+          if (!same_shape(entry.box, candidate.box)) continue;
+          if (candidate.seq >= entry.seq) entry = candidate;
+          merged = true;
+          break;
+        }
+      }
+      if (!merged) kept.push_back(candidate);
+    }
+  }
+
+  const FillCandidate* chosen = nullptr;
+  for (const FillCandidate& entry : kept) {
+    if (chosen == nullptr || total_order_less(entry.area, chosen->area)) chosen = &entry;
+  }
+  if (chosen == nullptr) return std::nullopt;
+  const Rgb c = chosen->color;
+  if (c.red >= 250 && c.green >= 250 && c.blue >= 250) return std::nullopt;
+  return RegionFill{.color = c, .x0 = chosen->box.x0, .x1 = chosen->box.x1};
+}
+
+std::uint32_t region_fill_color_packed(std::span<const PaintedPath> paths, double x0, double y0,
+                                       double x1, double y1) {
+  const std::optional<RegionFill> fill = region_fill_color(paths, x0, y0, x1, y1);
+  if (!fill) return 0;
+  return 1u | (std::uint32_t{fill->color.red} << 8) | (std::uint32_t{fill->color.green} << 16) |
+         (std::uint32_t{fill->color.blue} << 24);
+}
+
+} // namespace tolvex
