@@ -1,0 +1,345 @@
+#include "layout/rulings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "base/numeric.h"
+
+namespace tolvex {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Pieces whose positions lie this close, and whose extents touch within it,
+// are one ruling.
+constexpr double kMergeDistance = 6;
+// How far a ruling may stop short of one it crosses.
+constexpr double kCrossingSlack = 3;
+
+// Tests of the strike-through filter and of the crossing search. Real pages
+// need a small fraction of these; hostile ones stop there, the rulings not yet
+// tested being kept (strike-through) or left unjoined (crossings).
+constexpr std::size_t kStrikeThroughBudget = std::size_t{1} << 24;
+constexpr std::size_t kCrossingBudget = std::size_t{1} << 26;
+
+// A box over points with NaN coordinates left out; NaN until a point counts.
+struct Box {
+  double x0 = kNaN, y0 = kNaN, x1 = kNaN, y1 = kNaN;
+
+  void add(double x, double y) {
+    x0 = std::fmin(x0, x);
+    x1 = std::fmax(x1, x);
+    y0 = std::fmin(y0, y);
+    y1 = std::fmax(y1, y);
+  }
+  void add(const Box& other) {
+    add(other.x0, other.y0);
+    add(other.x1, other.y1);
+  }
+  // Width and height, both 0 unless the box has area.
+  double w() const { return has_area() ? x1 - x0 : 0; }
+  double h() const { return has_area() ? y1 - y0 : 0; }
+  bool has_area() const { return x1 > x0 && y1 > y0; }
+};
+
+Box box_of(const Subpath& subpath) {
+  Box box;
+  for (const PathSegment& segment : subpath.segments) {
+    box.add(segment.x, segment.y);
+    if (segment.kind == SegmentKind::Cubic) {
+      box.add(segment.c1x, segment.c1y);
+      box.add(segment.c2x, segment.c2y);
+    }
+  }
+  return box;
+}
+
+Ruling horizontal(double y, double x0, double x1) {
+  return {.kind = RulingKind::Horizontal, .position = y, .start = x0, .end = x1};
+}
+Ruling vertical(double x, double y0, double y1) {
+  return {.kind = RulingKind::Vertical, .position = x, .start = y0, .end = y1};
+}
+
+// A filled bar: a horizontal ruling through the middle of a low, long box, a
+// vertical one through a narrow, tall box.
+void add_bar_ruling(const Box& box, std::vector<Ruling>& out) {
+  const double w = box.w();
+  const double h = box.h();
+  if (h <= 8 && w >= 2 && w >= 3 * std::fmax(h, 0.5)) {
+    out.push_back(horizontal((box.y0 + box.y1) / 2, box.x0, box.x1));
+  } else if (w <= 8 && h >= 2 && h >= 3 * std::fmax(w, 0.5)) {
+    out.push_back(vertical((box.x0 + box.x1) / 2, box.y0, box.y1));
+  }
+}
+
+bool is_long_bar(const Box& box) {
+  const double w = box.w();
+  const double h = box.h();
+  return (h <= 8 && w >= 24 && w >= 3 * std::fmax(h, 1)) ||
+         (w <= 8 && h >= 24 && h >= 3 * std::fmax(w, 1));
+}
+
+void add_edge_ruling(const PathSegment& p, const PathSegment& q, std::vector<Ruling>& out) {
+  const double dx = std::fabs(p.x - q.x);
+  const double dy = std::fabs(p.y - q.y);
+  if (dx >= 1 && dy <= 0.6) {
+    out.push_back(horizontal((p.y + q.y) / 2, std::fmin(p.x, q.x), std::fmax(p.x, q.x)));
+  } else if (dx <= 0.6 && dy >= 1) {
+    out.push_back(vertical((p.x + q.x) / 2, std::fmin(p.y, q.y), std::fmax(p.y, q.y)));
+  }
+}
+
+void add_fill_only_rulings(const PaintedPath& path, std::vector<Ruling>& out) {
+  Box whole;
+  std::vector<Box> boxes;
+  boxes.reserve(path.subpaths.size());
+  for (const Subpath& subpath : path.subpaths) {
+    boxes.push_back(box_of(subpath));
+    whole.add(boxes.back());
+  }
+  // A wide, low filled box (a shaded band) is ruled along both long edges.
+  const double w = whole.w();
+  const double h = whole.h();
+  if (w >= 200 && h <= 80 && h > 8) {
+    out.push_back(horizontal(whole.y0, whole.x0, whole.x1));
+    out.push_back(horizontal(whole.y1, whole.x0, whole.x1));
+  }
+  for (const Box& box : boxes)
+    add_bar_ruling(box, out);
+}
+
+void add_outline_rulings(const PaintedPath& path, std::vector<Ruling>& out) {
+  for (const Subpath& subpath : path.subpaths) {
+    const std::vector<PathSegment>& segments = subpath.segments;
+    if (path.fill && path.stroke && subpath.closed && is_long_bar(box_of(subpath))) continue;
+    for (std::size_t i = 1; i < segments.size(); ++i)
+      add_edge_ruling(segments[i - 1], segments[i], out);
+    if (subpath.closed && segments.size() >= 2)
+      add_edge_ruling(segments.back(), segments.front(), out);
+  }
+}
+
+std::vector<Ruling> merge_kind(std::span<const Ruling> rulings, RulingKind kind) {
+  std::vector<Ruling> sorted;
+  for (const Ruling& ruling : rulings) {
+    if (ruling.kind == kind) sorted.push_back(ruling);
+  }
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Ruling& a, const Ruling& b) {
+    if (total_order_key(a.position) != total_order_key(b.position)) {
+      return total_order_less(a.position, b.position);
+    }
+    return total_order_less(a.start, b.start);
+  });
+  std::vector<Ruling> merged;
+  for (const Ruling& c : sorted) {
+    if (!merged.empty()) {
+      Ruling& m = merged.back();
+      if (std::fabs(c.position - m.position) <= kMergeDistance &&
+          m.end + kMergeDistance >= c.start && c.end >= m.start - kMergeDistance) {
+        m.start = std::fmin(m.start, c.start);
+        m.end = std::fmax(m.end, c.end);
+        m.position = (c.position + m.position) / 2;
+        continue;
+      }
+    }
+    merged.push_back(c);
+  }
+  return merged;
+}
+
+// Indices of the rulings of one kind with a usable position, sorted by it.
+std::vector<std::size_t> sorted_by_position(std::span<const Ruling> rulings, RulingKind kind) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < rulings.size(); ++i) {
+    if (rulings[i].kind == kind && !std::isnan(rulings[i].position)) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return total_order_less(rulings[a].position, rulings[b].position);
+  });
+  return order;
+}
+
+// The first entry of `order` whose ruling lies at or above `value`.
+std::size_t first_at_or_above(std::span<const Ruling> rulings, std::span<const std::size_t> order,
+                              double value) {
+  const auto it = std::partition_point(order.begin(), order.end(),
+                                       [&](std::size_t i) { return rulings[i].position < value; });
+  return static_cast<std::size_t>(it - order.begin());
+}
+
+bool strikes_through(const Ruling& ruling, const TextRun& run, double s, double longest) {
+  if (!(ruling.end - ruling.start <= longest)) return false;
+  const double above = ruling.position - run.y;
+  if (!(above >= 0.18 * s && above <= 0.55 * s)) return false;
+  const double covered = std::fmin(run.x + run.width, ruling.end) - std::fmax(run.x, ruling.start);
+  return covered >= 0.5 * run.width;
+}
+
+// Marks the horizontal rulings (`order`: their indices by position) that strike
+// through a run of an unrotated line.
+void mark_strike_throughs(std::span<const Ruling> rulings, std::span<const std::size_t> order,
+                          std::span<const TextLine> lines, std::vector<bool>& dropped) {
+  std::size_t tests = 0;
+  for (const TextLine& line : lines) {
+    if (!(std::fabs(line.angle) < kUnrotatedAngle)) continue;
+    const double longest = std::fmax(line.x1 - line.x0, 1) * 1.2 + 4;
+    for (const TextRun& run : line.runs) {
+      const double s = std::fmax(run.size, 1);
+      if (!(s >= 6 && run.width >= 3)) continue;
+      // The rulings whose position can lie 0.18 s to 0.55 s above the
+      // baseline, found by position with a margin for rounding; the exact test
+      // decides.
+      const double margin = 1e-9 * (std::fabs(run.y) + s);
+      const double lo = run.y + 0.18 * s - margin;
+      const double hi = run.y + 0.55 * s + margin;
+      if (std::isnan(lo) || std::isnan(hi)) continue;
+      for (std::size_t k = first_at_or_above(rulings, order, lo);
+           k < order.size() && rulings[order[k]].position <= hi; ++k) {
+        const std::size_t index = order[k];
+        if (dropped[index]) continue;
+        if (++tests > kStrikeThroughBudget) return;
+        if (strikes_through(rulings[index], run, s, longest)) dropped[index] = true;
+      }
+    }
+  }
+}
+
+} // namespace
+
+std::vector<Ruling> ruling_candidates(std::span<const PaintedPath> paths) {
+  std::vector<Ruling> out;
+  for (const PaintedPath& path : paths) {
+    if (path.fill && !path.stroke) {
+      add_fill_only_rulings(path, out);
+    } else {
+      add_outline_rulings(path, out);
+    }
+  }
+  return out;
+}
+
+void drop_strike_through_rulings(std::vector<Ruling>& rulings, std::span<const TextLine> lines) {
+  const std::vector<std::size_t> order = sorted_by_position(rulings, RulingKind::Horizontal);
+  if (order.empty()) return;
+  std::vector<bool> dropped(rulings.size(), false);
+  mark_strike_throughs(rulings, order, lines, dropped);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rulings.size(); ++i) {
+    if (!dropped[i]) rulings[kept++] = rulings[i];
+  }
+  rulings.resize(kept);
+}
+
+std::vector<Ruling> merge_collinear_rulings(std::span<const Ruling> rulings) {
+  std::vector<Ruling> out = merge_kind(rulings, RulingKind::Horizontal);
+  std::vector<Ruling> verticals = merge_kind(rulings, RulingKind::Vertical);
+  out.insert(out.end(), verticals.begin(), verticals.end());
+  return out;
+}
+
+std::vector<Ruling> find_page_rulings(std::span<const PaintedPath> paths,
+                                      std::span<const TextLine> lines) {
+  std::vector<Ruling> candidates = ruling_candidates(paths);
+  drop_strike_through_rulings(candidates, lines);
+  return merge_collinear_rulings(candidates);
+}
+
+std::size_t union_find_root(std::vector<std::size_t>& parent, std::size_t index) {
+  std::size_t root = index;
+  std::size_t steps = 0;
+  while (parent.at(root) != root) {
+    root = parent.at(root);
+    if (++steps > parent.size()) throw std::logic_error("union_find_root: cycle in the forest");
+  }
+  while (parent.at(index) != root) {
+    const std::size_t next = parent[index];
+    parent[index] = root;
+    index = next;
+  }
+  return root;
+}
+
+std::vector<RulingComponent> group_rulings(std::span<const Ruling> rulings) {
+  const std::size_t n = rulings.size();
+  std::vector<std::size_t> parent(n);
+  for (std::size_t i = 0; i < n; ++i)
+    parent[i] = i;
+
+  // Which rulings form one set does not depend on the order in which crossing
+  // pairs are joined, so the vertical rulings are searched by position instead
+  // of testing every pair.
+  const std::vector<std::size_t> verticals = sorted_by_position(rulings, RulingKind::Vertical);
+  std::size_t tests = 0;
+  for (std::size_t i = 0; i < n && tests <= kCrossingBudget; ++i) {
+    const Ruling& h = rulings[i];
+    if (h.kind != RulingKind::Horizontal) continue;
+    const double left = h.start - kCrossingSlack;
+    const double right = h.end + kCrossingSlack;
+    if (std::isnan(left) || std::isnan(right)) continue;
+    for (std::size_t k = first_at_or_above(rulings, verticals, left);
+         k < verticals.size() && rulings[verticals[k]].position <= right; ++k) {
+      if (++tests > kCrossingBudget) break;
+      const std::size_t j = verticals[k];
+      const Ruling& v = rulings[j];
+      if (!(h.position >= v.start - kCrossingSlack && h.position <= v.end + kCrossingSlack)) {
+        continue;
+      }
+      const std::size_t a = union_find_root(parent, std::min(i, j));
+      const std::size_t b = union_find_root(parent, std::max(i, j));
+      if (a != b) parent[b] = a;
+    }
+  }
+
+  std::vector<RulingComponent> components;
+  std::vector<std::size_t> component_of_root(n, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t root = union_find_root(parent, i);
+    if (component_of_root[root] == n) {
+      component_of_root[root] = components.size();
+      components.emplace_back();
+    }
+    components[component_of_root[root]].rulings.push_back(rulings[i]);
+  }
+  const std::vector<ComponentBox> boxes = component_boxes(components);
+  for (std::size_t c = 0; c < components.size(); ++c) {
+    components[c].x0 = boxes[c].x0;
+    components[c].y0 = boxes[c].y0;
+    components[c].x1 = boxes[c].x1;
+    components[c].y1 = boxes[c].y1;
+    components[c].is_grid = boxes[c].is_grid;
+  }
+  return components;
+}
+
+std::vector<ComponentBox> component_boxes(std::span<const RulingComponent> components) {
+  std::vector<ComponentBox> boxes;
+  boxes.reserve(components.size());
+  for (const RulingComponent& component : components) {
+    Box box;
+    std::size_t horizontals = 0;
+    std::size_t verticals = 0;
+    for (const Ruling& ruling : component.rulings) {
+      if (ruling.kind == RulingKind::Horizontal) {
+        ++horizontals;
+        box.add(ruling.start, ruling.position);
+        box.add(ruling.end, ruling.position);
+      } else {
+        ++verticals;
+        box.add(ruling.position, ruling.start);
+        box.add(ruling.position, ruling.end);
+      }
+    }
+    boxes.push_back({.x0 = box.x0,
+                     .y0 = box.y0,
+                     .x1 = box.x1,
+                     .y1 = box.y1,
+                     .is_grid = horizontals >= 2 && verticals >= 2});
+  }
+  return boxes;
+}
+
+} // namespace tolvex
