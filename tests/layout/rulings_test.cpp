@@ -24,9 +24,9 @@ Ruling v_rule(double x, double y0, double y1) {
 
 PaintedPath rect_path(double x0, double y0, double x1, double y1, bool fill, bool stroke,
                       bool closed = true) {
-  PaintedPath path = test::painted_path({move_segment(x0, y0), line_segment(x1, y0),
-                                         line_segment(x1, y1), line_segment(x0, y1)},
-                                        closed);
+  PaintedPath path = test::painted_path(
+      {move_segment(x0, y0), line_segment(x1, y0), line_segment(x1, y1), line_segment(x0, y1)},
+      closed);
   path.fill = fill;
   path.stroke = stroke;
   return path;
@@ -49,18 +49,21 @@ TEST(Rulings, StrokedEdges) {
       {move_segment(0, 0), line_segment(100, 0), line_segment(100, 50), line_segment(0, 50)});
   open_box.fill = false;
   open_box.stroke = true;
-  PaintedPath curve = test::painted_path({move_segment(0, 0), curve_segment(30, 40, 60, 40, 100, 0.5)});
+  PaintedPath curve =
+      test::painted_path({move_segment(0, 0), curve_segment(30, 40, 60, 40, 100, 0.5)});
   curve.fill = false;
   curve.stroke = true;
   const Case cases[] = {
       {"closed rectangle: four edges, the closing one included",
        rect_path(0, 0, 100, 50, false, true),
        {h_rule(0, 0, 100), v_rule(100, 0, 50), h_rule(50, 0, 100), v_rule(0, 0, 50)}},
-      {"the same edges left open", open_box,
+      {"the same edges left open",
+       open_box,
        {h_rule(0, 0, 100), v_rule(100, 0, 50), h_rule(50, 0, 100)}},
       {"filled and stroked long thin bar", rect_path(0, 0, 100, 2, true, true), {}},
       {"filled and stroked tall thin bar", rect_path(0, 0, 2, 100, true, true), {}},
-      {"filled and stroked box", rect_path(0, 0, 100, 20, true, true),
+      {"filled and stroked box",
+       rect_path(0, 0, 100, 20, true, true),
        {h_rule(0, 0, 100), v_rule(100, 0, 20), h_rule(20, 0, 100), v_rule(0, 0, 20)}},
       {"dx 0.6 and dy 0.6", stroked_line(0, 0, 0.6, 0.6), {}},
       {"dx 1 and dy 0.6", stroked_line(1, 0.6, 0, 0), {h_rule(0.3, 0, 1)}},
@@ -85,14 +88,16 @@ TEST(Rulings, FilledBarsAndBands) {
   const Case cases[] = {
       {"bar 100 x 1", rect_path(0, 10, 100, 11, true, false), {h_rule(10.5, 0, 100)}},
       {"bar 1 x 100", rect_path(10, 0, 11, 100, true, false), {v_rule(10.5, 0, 100)}},
-      {"band 300 x 40: both long edges", rect_path(0, 0, 300, 40, true, false),
+      {"band 300 x 40: both long edges",
+       rect_path(0, 0, 300, 40, true, false),
        {h_rule(0, 0, 300), h_rule(40, 0, 300)}},
       {"band 300 x 8: only the middle", rect_path(0, 0, 300, 8, true, false), {h_rule(4, 0, 300)}},
       {"box 150 x 40", rect_path(0, 0, 150, 40, true, false), {}},
       {"box 300 x 81", rect_path(0, 0, 300, 81, true, false), {}},
       {"square 5 x 5", rect_path(0, 0, 5, 5, true, false), {}},
       {"every subpath of a path", two_bars, {h_rule(0.5, 0, 100), v_rule(50.5, 10, 40)}},
-      {"unpainted path is tested by its edges", rect_path(0, 0, 150, 40, false, false),
+      {"unpainted path is tested by its edges",
+       rect_path(0, 0, 150, 40, false, false),
        {h_rule(0, 0, 150), v_rule(150, 0, 40), h_rule(40, 0, 150), v_rule(0, 0, 40)}},
   };
   for (const Case& c : cases) {
@@ -133,8 +138,7 @@ TEST(Rulings, CollinearPiecesMerge) {
 
 TEST(Rulings, StrikeThroughLinesAreDropped) {
   // A word of size 10 from x = 100 to 140 on the baseline y = 500.
-  const std::vector<TextLine> lines = {
-      *build_text_line({text_run("struck", 100, 500, 40, 10)})};
+  const std::vector<TextLine> lines = {*build_text_line({text_run("struck", 100, 500, 40, 10)})};
   struct Case {
     const char* name;
     Ruling ruling;
@@ -190,10 +194,9 @@ TEST(Rulings, StrikeThroughNeedsTextOfSomeSize) {
 
 TEST(Rulings, PageRulingsFromPathsAndLines) {
   const std::vector<TextLine> lines = {*build_text_line({text_run("struck", 100, 500, 40, 10)})};
-  const std::vector<PaintedPath> paths = {stroked_line(100, 503, 140, 503),
-                                          stroked_line(0, 20, 100, 20.5),
-                                          stroked_line(104, 19.5, 200, 19.5),
-                                          stroked_line(50, 0, 50, 40)};
+  const std::vector<PaintedPath> paths = {
+      stroked_line(100, 503, 140, 503), stroked_line(0, 20, 100, 20.5),
+      stroked_line(104, 19.5, 200, 19.5), stroked_line(50, 0, 50, 40)};
   EXPECT_EQ(find_page_rulings(paths, lines),
             (std::vector<Ruling>{h_rule(19.875, 0, 200), v_rule(50, 0, 40)}));
   EXPECT_TRUE(find_page_rulings({}, lines).empty());
@@ -227,13 +230,13 @@ TEST(Rulings, ComponentsInOrderOfTheirFirstRulingWithBoxes) {
   // cross each other on the right. Parallel rulings 0 and 2 join only through
   // the verticals.
   const std::vector<Ruling> rulings = {
-      h_rule(0, 0, 100),     // 0
-      h_rule(30, 400, 450),  // 1
-      h_rule(50, 0, 100),    // 2
-      h_rule(80, 300, 350),  // 3
-      v_rule(0, 0, 50),      // 4
-      v_rule(100, -10, 50),  // 5
-      v_rule(320, 60, 90),   // 6
+      h_rule(0, 0, 100),    // 0
+      h_rule(30, 400, 450), // 1
+      h_rule(50, 0, 100),   // 2
+      h_rule(80, 300, 350), // 3
+      v_rule(0, 0, 50),     // 4
+      v_rule(100, -10, 50), // 5
+      v_rule(320, 60, 90),  // 6
   };
   const std::vector<RulingComponent> components = group_rulings(rulings);
   ASSERT_EQ(components.size(), 3u);
@@ -243,9 +246,9 @@ TEST(Rulings, ComponentsInOrderOfTheirFirstRulingWithBoxes) {
   EXPECT_EQ(components[2].rulings, (std::vector<Ruling>{rulings[3], rulings[6]}));
 
   const std::vector<ComponentBox> boxes = component_boxes(components);
-  EXPECT_EQ(boxes, (std::vector<ComponentBox>{{0, -10, 100, 50, true},
-                                               {400, 30, 450, 30, false},
-                                               {300, 60, 350, 90, false}}));
+  EXPECT_EQ(boxes,
+            (std::vector<ComponentBox>{
+                {0, -10, 100, 50, true}, {400, 30, 450, 30, false}, {300, 60, 350, 90, false}}));
   EXPECT_EQ(components[0].x0, 0);
   EXPECT_EQ(components[0].y0, -10);
   EXPECT_EQ(components[0].x1, 100);
