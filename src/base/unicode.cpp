@@ -208,6 +208,24 @@ std::string_view trim_white_space(std::string_view text) {
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
+std::string keep_xml_bmp_chars(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t c = next_code_point(text, pos);
+    const bool kept = c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0x20 && c <= 0xD7FF) ||
+                      (c >= 0xE000 && c <= 0xFFFD);
+    if (!kept) continue;
+    if (c == kReplacementCharacter)
+      append_utf8(out, c); // also stands for ill-formed bytes
+    else
+      out.append(text.substr(start, pos - start));
+  }
+  return out;
+}
+
 bool is_alphabetic(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
 }

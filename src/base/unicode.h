@@ -69,6 +69,12 @@ std::string_view trim_white_space(std::string_view text);
 // True when the text holds only White_Space (or nothing).
 bool is_blank(std::string_view text);
 
+// The text with only the characters that XML 1.0 allows within the Basic
+// Multilingual Plane: TAB, LF, CR, U+0020..U+D7FF and U+E000..U+FFFD. Everything
+// else, every character beyond U+FFFF included, is dropped; an ill-formed byte
+// sequence becomes U+FFFD.
+std::string keep_xml_bmp_chars(std::string_view text);
+
 bool is_alphabetic(char32_t c);
 bool is_uppercase(char32_t c);
 // Unicode Numeric in the general-category sense: Nd, Nl or No.

@@ -10,29 +10,6 @@ namespace {
 // The value, or `low` when it is below `low` or not a number.
 double at_least(double value, double low) { return value > low ? value : low; }
 
-// Characters that XML 1.0 allows in text, limited to the Basic Multilingual Plane.
-bool passes_text_filter(char32_t c) {
-  return c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD);
-}
-
-std::string filtered_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t start = pos;
-    // Ill-formed bytes come back as U+FFFD, so the run never holds broken UTF-8.
-    char32_t c = next_code_point(text, pos);
-    if (!passes_text_filter(c)) continue;
-    if (c == kReplacementCharacter)
-      append_utf8(out, c);
-    else
-      out.append(text.substr(start, pos - start));
-  }
-  return out;
-}
-
 // The remainder with the sign of the rotation, moved into 0..359.
 std::int32_t normalized_rotation(std::int32_t rotation) {
   std::int32_t r = rotation % 360;
@@ -101,7 +78,7 @@ WordParagraph& add_tab_run(WordParagraph& paragraph) {
 
 WordParagraph& add_text_run(WordParagraph& paragraph, std::string_view text, double size,
                             std::string_view font, bool bold, bool italic, std::string_view color) {
-  std::string kept = filtered_text(text);
+  std::string kept = keep_xml_bmp_chars(text);
   if (kept.empty()) return paragraph;
   WordRun& run = paragraph.runs.emplace_back(default_word_run());
   run.text = std::move(kept);
