@@ -16,7 +16,7 @@ namespace {
 std::error_code last_os_error() { return {errno, std::system_category()}; }
 
 class FileDescriptor {
- public:
+public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -24,14 +24,8 @@ class FileDescriptor {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
-  // Closes now and reports the result (a late write error shows up here).
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
 
- private:
+private:
   int fd_;
 };
 
@@ -53,14 +47,15 @@ std::string temporary_name(const std::string& path, unsigned attempt) {
   return name;
 }
 
-}  // namespace
+} // namespace
 
 std::expected<Bytes, std::error_code> read_whole_file(const std::string& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::unexpected(last_os_error());
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return std::unexpected(last_os_error());
-  if (S_ISDIR(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+  if (S_ISDIR(info.st_mode))
+    return std::unexpected(std::make_error_code(std::errc::is_a_directory));
   Bytes data;
   if (info.st_size > 0) data.reserve(static_cast<std::size_t>(info.st_size));
   std::uint8_t chunk[1 << 16];
@@ -76,8 +71,8 @@ std::expected<Bytes, std::error_code> read_whole_file(const std::string& path) {
   return data;
 }
 
-std::expected<void, std::error_code> write_file_atomically(const std::string& path, ByteView data,
-                                                           bool create_parents) {
+std::expected<AtomicFileWriter, std::error_code> AtomicFileWriter::create(const std::string& path,
+                                                                          bool create_parents) {
   if (create_parents) {
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) {
@@ -86,35 +81,63 @@ std::expected<void, std::error_code> write_file_atomically(const std::string& pa
       if (error) return std::unexpected(error);
     }
   }
-  std::string temp;
-  int raw = -1;
-  for (unsigned attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-    temp = temporary_name(path, attempt);
-    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (raw < 0 && errno != EEXIST) return std::unexpected(last_os_error());
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = temporary_name(path, attempt);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return AtomicFileWriter(path, std::move(temp), fd);
+    if (errno != EEXIST) return std::unexpected(last_os_error());
   }
-  if (raw < 0) return std::unexpected(std::make_error_code(std::errc::file_exists));
-  FileDescriptor fd(raw);
-  auto abandon = [&](std::error_code error) {
-    ::unlink(temp.c_str());
-    return std::unexpected(error);
-  };
+  return std::unexpected(std::make_error_code(std::errc::file_exists));
+}
+
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
+    : path_(std::move(other.path_)), temp_(std::exchange(other.temp_, {})),
+      fd_(std::exchange(other.fd_, -1)) {}
+
+AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+
+void AtomicFileWriter::abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+std::expected<void, std::error_code> AtomicFileWriter::write(ByteView data) {
+  if (fd_ < 0) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
   std::size_t done = 0;
   while (done < data.size()) {
-    ssize_t put = ::write(fd.get(), data.data() + done, data.size() - done);
+    ssize_t put = ::write(fd_, data.data() + done, data.size() - done);
     if (put < 0) {
       if (errno == EINTR) continue;
-      std::error_code error = last_os_error();
-      fd.close();
-      return abandon(error);
+      return std::unexpected(last_os_error());
     }
     done += static_cast<std::size_t>(put);
   }
-  if (!fd.close()) return abandon(last_os_error());
-  if (::rename(temp.c_str(), path.c_str()) != 0) return abandon(last_os_error());
   return {};
+}
+
+std::expected<void, std::error_code> AtomicFileWriter::commit() {
+  if (fd_ < 0) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+  int fd = std::exchange(fd_, -1);
+  // A late write error shows up when closing.
+  if (::close(fd) != 0 || ::rename(temp_.c_str(), path_.c_str()) != 0) {
+    std::error_code error = last_os_error();
+    abandon();
+    return std::unexpected(error);
+  }
+  temp_.clear();
+  return {};
+}
+
+std::expected<void, std::error_code> write_file_atomically(const std::string& path, ByteView data,
+                                                           bool create_parents) {
+  auto writer = AtomicFileWriter::create(path, create_parents);
+  if (!writer) return std::unexpected(writer.error());
+  if (auto written = writer->write(data); !written) return written;
+  return writer->commit();
 }
 
 std::string os_error_description(const std::error_code& error) { return error.message(); }
 
-}  // namespace tolvex
+} // namespace tolvex

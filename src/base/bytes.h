@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace tolvex {
@@ -34,7 +35,40 @@ std::expected<Bytes, std::error_code> read_whole_file(const std::string& path);
 std::expected<void, std::error_code> write_file_atomically(const std::string& path, ByteView data,
                                                            bool create_parents);
 
+// A file written piece by piece into a temporary file beside its target and
+// renamed over the target by `commit`, so a failed or abandoned write never
+// destroys an existing file. Destroying the writer before `commit` succeeded
+// removes the temporary file.
+class AtomicFileWriter {
+public:
+  // Creates the temporary file; with `create_parents`, missing parent folders
+  // of `path` are created first (an existing folder is no error).
+  static std::expected<AtomicFileWriter, std::error_code> create(const std::string& path,
+                                                                 bool create_parents);
+
+  AtomicFileWriter(AtomicFileWriter&& other) noexcept;
+  AtomicFileWriter& operator=(AtomicFileWriter&&) = delete;
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  ~AtomicFileWriter();
+
+  // Appends all of `data` to the temporary file.
+  std::expected<void, std::error_code> write(ByteView data);
+  // Closes the temporary file and renames it over the target. On failure the
+  // temporary file is removed and the target is left as it was.
+  std::expected<void, std::error_code> commit();
+
+private:
+  AtomicFileWriter(std::string path, std::string temp, int fd)
+      : path_(std::move(path)), temp_(std::move(temp)), fd_(fd) {}
+  void abandon();
+
+  std::string path_;
+  std::string temp_; // empty once committed or abandoned
+  int fd_ = -1;
+};
+
 // The operating system's description of an error, e.g. "No such file or directory".
 std::string os_error_description(const std::error_code& error);
 
-}  // namespace tolvex
+} // namespace tolvex

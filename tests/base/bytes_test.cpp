@@ -49,10 +49,38 @@ TEST(Bytes, FailedWriteLeavesExistingFileAndNoTemporary) {
   std::filesystem::remove_all(folder);
 }
 
+TEST(Bytes, PiecewiseWriterCommitsOnlyWhenAsked) {
+  auto folder = fresh_folder("pieces");
+  std::string target = (folder / "out.bin").string();
+  ASSERT_TRUE(write_file_atomically(target, as_bytes("old"), false));
+  {
+    auto writer = AtomicFileWriter::create(target, false);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->write(as_bytes("new ")));
+    // Abandoned without commit: the target keeps its content, the temporary goes.
+  }
+  auto back = read_whole_file(target);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(as_chars(*back), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            1);
+  auto writer = AtomicFileWriter::create(target, false);
+  ASSERT_TRUE(writer);
+  ASSERT_TRUE(writer->write(as_bytes("new ")));
+  ASSERT_TRUE(writer->write(as_bytes("content")));
+  ASSERT_TRUE(writer->commit());
+  back = read_whole_file(target);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(as_chars(*back), "new content");
+  EXPECT_FALSE(writer->write(as_bytes("late")));
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Bytes, ReadingMissingFileOrFolderFails) {
   EXPECT_FALSE(read_whole_file("/nonexistent/tolvex/file.pdf"));
   EXPECT_FALSE(read_whole_file("/tmp"));
 }
 
-}  // namespace
-}  // namespace tolvex
+} // namespace
+} // namespace tolvex
