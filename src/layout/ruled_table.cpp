@@ -11,6 +11,7 @@
 #include "base/unicode.h"
 #include "layout/alignment.h"
 #include "layout/cell_text.h"
+#include "layout/work_budget.h"
 
 namespace tolvex {
 
@@ -31,16 +32,6 @@ constexpr std::size_t kGridStepsPerRuling = std::size_t{1} << 13;
 constexpr std::size_t kMaxGridSteps = std::size_t{1} << 26;
 // Steps of giving runs to cells.
 constexpr std::size_t kRunSteps = std::size_t{1} << 26;
-
-// A count of work steps; past its limit the component gives no table.
-struct Budget {
-  std::size_t limit = 0;
-  std::size_t used = 0;
-  bool spend(std::size_t steps = 1) {
-    used += steps;
-    return used <= limit;
-  }
-};
 
 bool text_is_blank(const TableCell& cell) { return is_blank(cell.text); }
 
@@ -73,7 +64,7 @@ struct Rect {
 // The candidate rectangles in visiting order (c0, c1, r0, r1 nested); nothing
 // when the work budget runs out. reach_h[k][c0] answers row_covered(k, c0, c1)
 // as c1 <= reach, reach_v[k][r0] column_covered(k, r0, r1) as r1 <= reach.
-std::optional<std::vector<Rect>> candidate_rects(const RuledGrid& grid, Budget& budget) {
+std::optional<std::vector<Rect>> candidate_rects(const RuledGrid& grid, WorkBudget& budget) {
   const std::size_t columns = grid.columns();
   const std::size_t rows = grid.rows();
   std::vector<std::vector<std::size_t>> reach_h, reach_v;
@@ -141,7 +132,7 @@ std::optional<std::vector<Rect>> candidate_rects(const RuledGrid& grid, Budget& 
 // ones are placed unless they overlap one placed before; every unit cell left
 // over becomes a slot of its own (rows from the bottom, columns from the left).
 std::optional<std::vector<Rect>> place_rects(std::vector<Rect> candidates, std::size_t columns,
-                                             std::size_t rows, Budget& budget) {
+                                             std::size_t rows, WorkBudget& budget) {
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Rect& a, const Rect& b) { return a.area() > b.area(); });
   auto unit = [&](std::size_t c, std::size_t r) { return c * rows + r; };
@@ -203,7 +194,7 @@ bool in_box(Point p, double x0, double y0, double x1, double y1, double slack) {
 // The runs of the lines that belong to the table, in line and run order.
 std::optional<std::vector<TextRun>>
 table_runs(const RuledGrid& grid, std::span<const TextLine> lines, bool select_runs_by_centre,
-           std::span<const ComponentBox> other_boxes, Budget& budget) {
+           std::span<const ComponentBox> other_boxes, WorkBudget& budget) {
   const double x0 = grid.x.front(), x1 = grid.x.back();
   const double y0 = grid.y.front(), y1 = grid.y.back();
   std::vector<TextRun> runs;
@@ -254,7 +245,7 @@ std::pair<std::size_t, std::size_t> intervals_near(std::span<const double> b, do
 // Gives every run to the first slot whose box, grown by 2, holds its centre, or
 // else to the nearest slot.
 bool assign_runs(std::vector<CellSlot>& slots, std::span<const TextRun> runs, const RuledGrid& grid,
-                 const std::vector<Rect>& rects, Budget& budget) {
+                 const std::vector<Rect>& rects, WorkBudget& budget) {
   const std::size_t rows = grid.rows();
   std::vector<std::size_t> slot_of_unit(grid.columns() * rows, 0);
   for (std::size_t s = 0; s < rects.size(); ++s) {
@@ -590,14 +581,14 @@ std::optional<Table> build_ruled_table(std::span<const Ruling> rulings,
   if (added_left) column_pieces.front().clear();
   if (added_right) column_pieces.back().clear();
 
-  Budget budget{.limit = std::min(kMaxGridSteps, kGridStepsPerRuling * (rulings.size() + 1))};
+  WorkBudget budget{.limit = std::min(kMaxGridSteps, kGridStepsPerRuling * (rulings.size() + 1))};
   std::optional<std::vector<Rect>> candidates = candidate_rects(grid, budget);
   if (!candidates || candidates->empty()) return std::nullopt;
   std::optional<std::vector<Rect>> placed =
       place_rects(std::move(*candidates), columns, rows, budget);
   if (!placed) return std::nullopt;
 
-  Budget run_budget{.limit = kRunSteps};
+  WorkBudget run_budget{.limit = kRunSteps};
   std::optional<std::vector<TextRun>> runs =
       table_runs(grid, lines, select_runs_by_centre, other_boxes, run_budget);
   if (!runs) return std::nullopt;
