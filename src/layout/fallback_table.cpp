@@ -1,0 +1,418 @@
+#include "layout/fallback_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/numeric.h"
+#include "base/unicode.h"
+#include "layout/alignment.h"
+#include "layout/cell_fill.h"
+#include "layout/cell_text.h"
+#include "layout/ruled_table.h"
+#include "layout/work_budget.h"
+
+namespace tolvex {
+
+namespace {
+
+constexpr double kNear = 1.5;        // a ruling this close to a position lies on it
+constexpr double kFullWidthNear = 3; // a frame rule this close to the top or bottom
+constexpr double kSideRuled = 0.6;   // share of the height a ruled side edge covers
+constexpr double kWellRuled = 0.8;   // share of the height a well-ruled column line covers
+constexpr double kProtrusion = 6;    // text may reach this far past a ruled side
+constexpr double kColumnSlack = 1;   // a run's centre may lie this far outside its column
+constexpr std::size_t kMaxLinesPerCell = 5;
+
+// Unit cells of one grid, as for the closed grids; more is no table.
+constexpr std::size_t kMaxGridUnits = std::size_t{1} << 18;
+// Steps of the tests whose work grows with a product of the component's
+// rulings and the page's lines or boxes, per ruling and in all.
+constexpr std::size_t kStepsPerRuling = std::size_t{1} << 13;
+constexpr std::size_t kMaxSteps = std::size_t{1} << 24;
+// Paths visited for cell shading.
+constexpr std::size_t kFillSteps = std::size_t{1} << 26;
+
+// The rulings of one kind, looked up by position. NaN positions lie near
+// nothing and are left out.
+class RulingIndex {
+public:
+  explicit RulingIndex(std::span<const Ruling> rulings) : rulings_(rulings) {
+    for (std::size_t i = 0; i < rulings.size(); ++i) {
+      if (!std::isnan(rulings[i].position)) order_.push_back(i);
+    }
+    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+      return total_order_less(rulings_[a].position, rulings_[b].position);
+    });
+  }
+
+  // The rulings whose position lies within `slack` of v, in the order given.
+  std::vector<const Ruling*> near(double v, double slack) const {
+    const auto lo = std::partition_point(order_.begin(), order_.end(), [&](std::size_t i) {
+      return rulings_[i].position < v - slack;
+    });
+    const auto hi = std::partition_point(
+        lo, order_.end(), [&](std::size_t i) { return rulings_[i].position <= v + slack; });
+    std::vector<std::size_t> found(lo, hi);
+    std::sort(found.begin(), found.end());
+    std::vector<const Ruling*> out;
+    out.reserve(found.size());
+    for (std::size_t i : found) {
+      // The bounds above are loose for infinite v.
+      if (std::fabs(rulings_[i].position - v) <= slack) out.push_back(&rulings_[i]);
+    }
+    return out;
+  }
+
+private:
+  std::span<const Ruling> rulings_;
+  std::vector<std::size_t> order_;
+};
+
+// The length of the union of the rulings' extents within bottom..top.
+double vertical_ruled_length(const std::vector<const Ruling*>& near, double bottom, double top) {
+  std::vector<RuleExtent> extents;
+  extents.reserve(near.size());
+  for (const Ruling* r : near)
+    extents.push_back({r->start, r->end});
+  return ruled_length(extents, bottom, top);
+}
+
+// The summed overlap of the rulings' extents with lo..hi; overlapping rulings
+// count twice.
+double summed_overlap(const std::vector<const Ruling*>& near, double lo, double hi) {
+  double sum = 0;
+  for (const Ruling* r : near)
+    sum += std::fmax(std::fmin(r->end, hi) - std::fmax(r->start, lo), 0);
+  return sum;
+}
+
+// Horizontal rulings drawn at (within 1.5 of) the same start and end, at least
+// twice: the widest such span, the later one on equal widths.
+struct SpanGroup {
+  double start = 0, end = 0;
+  std::size_t members = 0;
+};
+
+struct Band {
+  double bottom = 0, top = 0;
+  std::vector<const TextLine*> lines;
+};
+
+double centre_y(const TextLine& line) { return (line.y0 + line.y1) / 2; }
+
+// The column of a run's centre x: the first whose boundaries hold it within the
+// slack; else the first column left of the table and the last one elsewhere.
+std::size_t column_of(std::span<const double> boundaries, double x) {
+  const std::size_t columns = boundaries.size() - 1;
+  // boundaries[i] - slack <= x holds for a prefix of the columns, and
+  // x <= boundaries[i + 1] + slack for a suffix.
+  const auto starts = std::partition_point(boundaries.begin(), boundaries.end() - 1,
+                                           [&](double b) { return b - kColumnSlack <= x; });
+  const auto ends = std::partition_point(boundaries.begin() + 1, boundaries.end(),
+                                         [&](double b) { return !(x <= b + kColumnSlack); });
+  const auto first_start = static_cast<std::size_t>(starts - boundaries.begin());
+  const auto first_end = static_cast<std::size_t>(ends - (boundaries.begin() + 1));
+  if (first_end < first_start) return first_end;
+  return x < boundaries.front() ? 0 : columns - 1;
+}
+
+std::size_t char_count(std::span<const TextRun> runs) {
+  std::size_t n = 0;
+  for (const TextRun& run : runs)
+    n += code_point_count(run.text);
+  return n;
+}
+
+} // namespace
+
+std::optional<Table> build_ruled_table_fallback(std::span<const Ruling> rulings,
+                                                std::span<const TextLine> lines,
+                                                std::span<const PaintedPath> paths,
+                                                std::span<const ComponentBox> other_boxes,
+                                                bool word_output) {
+  std::vector<Ruling> horizontals, verticals;
+  for (const Ruling& ruling : rulings)
+    (ruling.kind == RulingKind::Horizontal ? horizontals : verticals).push_back(ruling);
+  if (horizontals.empty() || verticals.size() < 2) return std::nullopt;
+  WorkBudget budget{.limit = std::min(kMaxSteps, kStepsPerRuling * (rulings.size() + 1))};
+
+  // Columns and side edges from the vertical rulings, widened to a span that
+  // horizontal rules repeat.
+  std::vector<double> column_lines;
+  {
+    std::vector<double> xs;
+    for (const Ruling& v : verticals)
+      xs.push_back(v.position);
+    column_lines = cluster_positions(xs);
+  }
+  if (column_lines.size() < 2) return std::nullopt;
+  double left = column_lines.front();
+  double right = column_lines.back();
+  {
+    std::vector<SpanGroup> groups;
+    for (const Ruling& h : horizontals) {
+      if (!budget.spend(groups.size() + 1)) return std::nullopt;
+      const auto it = std::find_if(groups.begin(), groups.end(), [&](const SpanGroup& g) {
+        return std::fabs(h.start - g.start) <= kNear && std::fabs(h.end - g.end) <= kNear;
+      });
+      if (it != groups.end()) {
+        ++it->members;
+      } else {
+        groups.push_back({h.start, h.end, 1});
+      }
+    }
+    // Members lie within 1.5 of finite ends, so the lengths compared are numbers.
+    const SpanGroup* widest = nullptr;
+    for (const SpanGroup& g : groups) {
+      if (g.members >= 2 && (!widest || g.end - g.start >= widest->end - widest->start)) {
+        widest = &g;
+      }
+    }
+    if (widest) {
+      if (widest->start < left - 2) left = widest->start;
+      if (widest->end > right + 2) right = widest->end;
+    }
+  }
+  if (!(right - left >= 60)) return std::nullopt;
+  std::vector<double> xb{left};
+  for (double v : column_lines) {
+    if (v > left + 2 && v < right - 2) xb.push_back(v);
+  }
+  xb.push_back(right);
+  if (xb.size() < 3) return std::nullopt;
+  const std::size_t columns = xb.size() - 1;
+
+  // Top and bottom from the horizontal rules, reaching as far as the column
+  // lines do.
+  double bottom = 0, top = 0;
+  {
+    std::vector<double> ys;
+    for (const Ruling& h : horizontals)
+      ys.push_back(h.position);
+    const std::vector<double> row_lines = cluster_positions(ys);
+    if (row_lines.empty()) return std::nullopt;
+    bottom = row_lines.front();
+    top = row_lines.back();
+  }
+  for (const Ruling& v : verticals) {
+    bottom = std::fmin(bottom, v.start);
+    top = std::fmax(top, v.end);
+  }
+  const double height = top - bottom;
+  if (!(height >= 18)) return std::nullopt;
+
+  const RulingIndex horizontal_index(horizontals);
+  const RulingIndex vertical_index(verticals);
+  std::vector<std::vector<const Ruling*>> verticals_at(xb.size());
+  std::vector<double> column_ruled(xb.size());
+  for (std::size_t k = 0; k < xb.size(); ++k) {
+    verticals_at[k] = vertical_index.near(xb[k], kNear);
+    column_ruled[k] = vertical_ruled_length(verticals_at[k], bottom, top);
+  }
+  const bool left_ruled = column_ruled.front() >= kSideRuled * height;
+  const bool right_ruled = column_ruled.back() >= kSideRuled * height;
+  if (!left_ruled || !right_ruled) {
+    // An open side needs the frame's top and bottom rules across the width.
+    auto full_width_rule_near = [&](double y) {
+      const std::vector<const Ruling*> near = horizontal_index.near(y, kFullWidthNear);
+      return std::any_of(near.begin(), near.end(), [&](const Ruling* h) {
+        return h->start <= left + kNear && h->end >= right - kNear;
+      });
+    };
+    if (!full_width_rule_near(bottom) || !full_width_rule_near(top)) return std::nullopt;
+  }
+
+  std::vector<const TextLine*> table_lines;
+  for (const TextLine& line : lines) {
+    if (!(std::fabs(line.angle) < 1)) continue;
+    const double cy = centre_y(line);
+    if (line.x1 >= left - 2 && line.x0 <= right + 2 && cy >= bottom - 0.5 && cy <= top + 0.5) {
+      table_lines.push_back(&line);
+    }
+  }
+  if (table_lines.size() < 2) return std::nullopt;
+
+  // Text past a ruled side belongs to something else, unless another grid
+  // holds it.
+  for (const TextLine* line : table_lines) {
+    const double cy = centre_y(*line);
+    for (const TextRun& run : line->runs) {
+      if (is_blank(run.text)) continue;
+      const bool protrudes = (run.x < left - kProtrusion && left_ruled) ||
+                             (run.x + run.width > right + kProtrusion && right_ruled);
+      if (!protrudes) continue;
+      if (!budget.spend(other_boxes.size() + 1)) return std::nullopt;
+      const double cx = run.x + run.width / 2;
+      const bool held =
+          std::any_of(other_boxes.begin(), other_boxes.end(), [&](const ComponentBox& b) {
+            return b.is_grid && cx >= b.x0 - 2 && cx <= b.x1 + 2 && cy >= b.y0 - 2 &&
+                   cy <= b.y1 + 2;
+          });
+      if (!held) return std::nullopt;
+    }
+  }
+
+  // Rows: bands of lines that touch or overlap vertically, from the top down.
+  std::vector<const TextLine*> by_top = table_lines;
+  std::stable_sort(by_top.begin(), by_top.end(), [](const TextLine* a, const TextLine* b) {
+    return total_order_less(b->y0, a->y0);
+  });
+  std::vector<Band> bands;
+  for (const TextLine* line : by_top) {
+    if (!bands.empty() && line->y0 <= bands.back().top + 1 && line->y1 >= bands.back().bottom - 1) {
+      Band& band = bands.back();
+      band.bottom = std::fmin(band.bottom, line->y0);
+      band.top = std::fmax(band.top, line->y1);
+      band.lines.push_back(line);
+    } else {
+      bands.push_back({line->y0, line->y1, {line}});
+    }
+  }
+  if (bands.size() < 2 || columns < 2) return std::nullopt;
+  const std::size_t rows = bands.size();
+  if (rows > kMaxGridUnits / columns) return std::nullopt;
+
+  std::vector<double> yb{top};
+  for (std::size_t i = 0; i + 1 < rows; ++i)
+    yb.push_back((bands[i].bottom + bands[i + 1].top) / 2);
+  yb.push_back(bottom);
+
+  // Which column lines are drawn across each row's text.
+  std::vector<std::vector<bool>> ruled_in_row(rows, std::vector<bool>(xb.size(), true));
+  for (std::size_t r = 0; r < rows; ++r) {
+    const double b0 = bands[r].bottom, b1 = bands[r].top;
+    const double h = std::fmax(b1 - b0, 1);
+    for (std::size_t k = 1; k + 1 < xb.size(); ++k) {
+      if (!budget.spend(verticals_at[k].size() + 1)) return std::nullopt;
+      ruled_in_row[r][k] = summed_overlap(verticals_at[k], b0, b1) >= kSideRuled * h;
+    }
+  }
+
+  // The non-blank runs of every row, each in the column of its centre.
+  std::vector<std::vector<TextRun>> grid(rows * columns);
+  auto grid_cell = [&](std::size_t r, std::size_t c) -> std::vector<TextRun>& {
+    return grid[r * columns + c];
+  };
+  std::vector<TextRun> all_runs;
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (const TextLine* line : bands[r].lines) {
+      for (const TextRun& run : line->runs) {
+        all_runs.push_back(run);
+        if (is_blank(run.text)) continue;
+        const double cx = run.x + run.width / 2;
+        if (cx < left - kProtrusion || cx > right + kProtrusion) continue;
+        grid_cell(r, column_of(xb, cx)).push_back(run);
+      }
+    }
+  }
+
+  // Acceptance: enough of the grid filled, by short texts, in no tall cell.
+  std::size_t filled = 0, measured = 0, long_cells = 0, text_columns = 0, full_rows = 0;
+  bool tall_cell = false;
+  {
+    std::vector<bool> column_has_text(columns, false);
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::size_t filled_in_row = 0;
+      for (std::size_t c = 0; c < columns; ++c) {
+        const std::vector<TextRun>& runs = grid_cell(r, c);
+        const std::vector<std::vector<CellRun>> cell_lines = cell_text_from_runs(runs);
+        if (cell_lines.size() > kMaxLinesPerCell) tall_cell = true;
+        if (is_blank(cell_text_of_lines(cell_lines))) continue;
+        ++filled;
+        ++filled_in_row;
+        column_has_text[c] = true;
+        const double width = xb[c + 1] - xb[c];
+        if (!(width > 1)) continue;
+        ++measured;
+        const std::optional<TextExtent> extent = text_extent(runs);
+        if (char_count(runs) > 19 && extent && extent->x1 - extent->x0 >= 0.85 * width) {
+          ++long_cells;
+        }
+      }
+      if (filled_in_row >= 2) ++full_rows;
+    }
+    text_columns =
+        static_cast<std::size_t>(std::count(column_has_text.begin(), column_has_text.end(), true));
+  }
+  const auto well_ruled =
+      static_cast<std::size_t>(std::count_if(column_ruled.begin(), column_ruled.end(),
+                                             [&](double l) { return l >= kWellRuled * height; }));
+  const bool wide_grid = word_output && columns >= 4 && text_columns >= 3 && well_ruled >= columns;
+  if (!wide_grid) {
+    if (filled < 2 || static_cast<double>(filled) / static_cast<double>(rows * columns) < 0.25) {
+      return std::nullopt;
+    }
+    if (full_rows < 3) return std::nullopt;
+    if (measured > 0 && !(static_cast<double>(long_cells) / static_cast<double>(measured) < 0.5)) {
+      return std::nullopt;
+    }
+  }
+  if (tall_cell) return std::nullopt;
+
+  Table table;
+  table.text_size = std::fmin(10.5, std::fmax(6, median_run_size(all_runs)));
+
+  // Alignment per column from its cells, each measured between the column's
+  // own boundaries.
+  std::vector<std::uint8_t> column_codes(columns);
+  for (std::size_t c = 0; c < columns; ++c) {
+    std::vector<TextExtent> extents;
+    std::vector<AlignmentVoter> voters;
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::vector<TextRun>& runs = grid_cell(r, c);
+      if (const auto extent = text_extent(runs); extent && extent->x1 > extent->x0) {
+        extents.push_back(*extent);
+      }
+      voters.push_back({runs, xb[c], xb[c + 1]});
+    }
+    column_codes[c] = column_alignment(extents, voters);
+  }
+
+  // Cells: within a row, a cell runs on to the next column line drawn across it.
+  WorkBudget fill_budget{.limit = kFillSteps};
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t c = 0; c < columns;) {
+      std::size_t m = c + 1;
+      while (m < columns && !ruled_in_row[r][m])
+        ++m;
+      std::vector<TextRun> runs;
+      for (std::size_t k = c; k < m; ++k)
+        runs.insert(runs.end(), grid_cell(r, k).begin(), grid_cell(r, k).end());
+      if (!fill_budget.spend(paths.size() + 1)) return std::nullopt;
+      TableCell cell = fill_cell(runs, xb[c], yb[r + 1], xb[m], yb[r], paths);
+      if (m == c + 1 && column_codes[c] != kAlignNone) cell.alignment = column_codes[c];
+      cell.vertically_centred = vertically_centred_text(runs, yb[r + 1], yb[r]);
+      cell.row = r;
+      cell.column = c;
+      cell.row_span = 1;
+      cell.column_span = m - c;
+      table.cells.push_back(std::move(cell));
+      c = m;
+    }
+  }
+  vertical_centre_vote(table.cells);
+
+  const double width = right - left;
+  for (double y : yb) {
+    table.row_rules.push_back(
+        summed_overlap(horizontal_index.near(y, kNear), left, right) / width >= kSideRuled);
+  }
+  for (double length : column_ruled)
+    table.column_rules.push_back(length / height >= kSideRuled);
+  for (std::size_t c = 0; c < columns; ++c)
+    table.column_widths.push_back(xb[c + 1] - xb[c]);
+  for (std::size_t r = 0; r < rows; ++r)
+    table.row_heights.push_back(yb[r] - yb[r + 1]);
+  table.x0 = left;
+  table.y0 = bottom;
+  table.x1 = right;
+  table.y1 = top;
+  table.rows = rows;
+  table.columns = columns;
+  return table;
+}
+
+} // namespace tolvex
