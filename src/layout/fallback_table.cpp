@@ -11,6 +11,7 @@
 #include "layout/alignment.h"
 #include "layout/cell_fill.h"
 #include "layout/cell_text.h"
+#include "layout/grid_lookup.h"
 #include "layout/ruled_table.h"
 #include "layout/work_budget.h"
 
@@ -106,17 +107,8 @@ double centre_y(const TextLine& line) { return (line.y0 + line.y1) / 2; }
 // The column of a run's centre x: the first whose boundaries hold it within the
 // slack; else the first column left of the table and the last one elsewhere.
 std::size_t column_of(std::span<const double> boundaries, double x) {
-  const std::size_t columns = boundaries.size() - 1;
-  // boundaries[i] - slack <= x holds for a prefix of the columns, and
-  // x <= boundaries[i + 1] + slack for a suffix.
-  const auto starts = std::partition_point(boundaries.begin(), boundaries.end() - 1,
-                                           [&](double b) { return b - kColumnSlack <= x; });
-  const auto ends = std::partition_point(boundaries.begin() + 1, boundaries.end(),
-                                         [&](double b) { return !(x <= b + kColumnSlack); });
-  const auto first_start = static_cast<std::size_t>(starts - boundaries.begin());
-  const auto first_end = static_cast<std::size_t>(ends - (boundaries.begin() + 1));
-  if (first_end < first_start) return first_end;
-  return x < boundaries.front() ? 0 : columns - 1;
+  if (const auto c = first_interval_holding(boundaries, x, kColumnSlack)) return *c;
+  return x < boundaries.front() ? 0 : boundaries.size() - 2;
 }
 
 std::size_t char_count(std::span<const TextRun> runs) {
