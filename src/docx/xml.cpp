@@ -86,4 +86,10 @@ std::string format_integer(std::int64_t value) {
   return {digits, result.ptr};
 }
 
+std::string format_unsigned(std::uint64_t value) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  return {digits, result.ptr};
+}
+
 } // namespace tolvex

@@ -35,5 +35,7 @@ std::string& xml_write_escaped_text(std::string& out, std::string_view text);
 // Base-10 text of an integer: ASCII digits, no leading zeros or grouping, '-' for
 // negative values.
 std::string format_integer(std::int64_t value);
+// The same for an unsigned integer (object ids, counts).
+std::string format_unsigned(std::uint64_t value);
 
 } // namespace tolvex

@@ -100,6 +100,8 @@ TEST(XmlText, IntegersInPlainDecimal) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(format_integer(c.value), c.expected);
+  EXPECT_EQ(format_unsigned(0), "0");
+  EXPECT_EQ(format_unsigned(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
 
   // A measure is rounded and saturated before it is written.
   std::string out;
