@@ -1,6 +1,7 @@
 // Byte buffers and the few file-system operations the library performs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -24,6 +25,24 @@ inline std::string_view as_chars(ByteView bytes) {
 inline Bytes to_bytes(std::string_view text) {
   ByteView view = as_bytes(text);
   return {view.begin(), view.end()};
+}
+
+// Big-endian unsigned numbers starting at `at`. The caller has checked that the
+// bytes lie within `data`.
+inline std::uint16_t read_be16(ByteView data, std::size_t at) {
+  return static_cast<std::uint16_t>(data[at] << 8 | data[at + 1]);
+}
+inline std::uint32_t read_be32(ByteView data, std::size_t at) {
+  return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
+         std::uint32_t{data[at + 2]} << 8 | data[at + 3];
+}
+// A big-endian number of `width` bytes; of a number wider than eight bytes only
+// the last eight count.
+inline std::uint64_t read_be(ByteView data, std::size_t at, std::size_t width) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < width; ++i)
+    value = value << 8 | data[at + i];
+  return value;
 }
 
 // Reads a whole file into memory.
