@@ -11,6 +11,8 @@
 #include <unicode/usprep.h>
 #include <unicode/ustring.h>
 
+#include "base/bytes.h"
+
 namespace tolvex {
 
 namespace {
@@ -148,7 +150,7 @@ std::string decode_utf16be(std::span<const std::uint8_t> bytes) {
   std::string out;
   const std::size_t units = bytes.size() / 2;
   auto unit_at = [&](std::size_t i) -> char32_t {
-    return static_cast<char32_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+    return static_cast<char32_t>(read_be16(bytes, 2 * i));
   };
   for (std::size_t i = 0; i < units; ++i) {
     char32_t u = unit_at(i);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/numeric.h"
 #include "core/filters.h"
 #include "core/lexer.h"
@@ -252,10 +253,8 @@ private:
             fields[f] = f == 0 ? 1 : 0;
             continue;
           }
-          std::uint64_t value = 0;
-          for (std::uint64_t b = 0; b < widths[f]; ++b)
-            value = (value << 8) | rows[position++];
-          fields[f] = value;
+          fields[f] = read_be(rows, position, widths[f]);
+          position += widths[f];
         }
         const std::uint32_t number = first + j;
         if (fields[0] == 1) {

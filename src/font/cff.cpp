@@ -24,10 +24,6 @@ constexpr std::uint32_t kOpRos = 1230;
 constexpr std::uint32_t kOpFdArray = 1236;
 constexpr std::uint32_t kOpFdSelect = 1237;
 
-std::uint32_t read_u16(ByteView data, std::size_t at) {
-  return static_cast<std::uint32_t>(data[at]) << 8 | data[at + 1];
-}
-
 // Offsets of the Top DICT: truncated, negative and NaN giving 0, saturating above.
 std::uint64_t offset_operand(std::optional<double> value) {
   return value ? saturating_cast<std::uint64_t>(*value) : 0;
@@ -108,11 +104,8 @@ std::uint64_t CffIndex::offset(std::size_t k) const {
   if (k > count_ || (offset_size_ != 0 && at + offset_size_ > data_.size())) {
     throw std::out_of_range("CffIndex::offset");
   }
-  std::uint64_t value = 0;
   // Offsets wider than eight bytes lose their leading bytes.
-  for (std::size_t i = 0; i < offset_size_; ++i)
-    value = value << 8 | data_[at + i];
-  return value;
+  return read_be(data_, at, offset_size_);
 }
 
 ByteView CffIndex::at(std::size_t j) const {
@@ -140,7 +133,7 @@ std::optional<CffIndex> read_index(ByteView data, std::size_t& position) {
   const std::size_t size = data.size();
   if (position > size || size - position < 2) return CffIndex{};
   std::size_t at = position;
-  const std::uint32_t count = read_u16(data, at);
+  const std::uint32_t count = read_be16(data, at);
   at += 2;
   if (count == 0) {
     position = at;
@@ -178,14 +171,14 @@ CffDict parse_dict(ByteView data) {
         ++at;
         continue;
       }
-      operands.push_back(static_cast<std::int16_t>(read_u16(data, at + 1)));
+      operands.push_back(static_cast<std::int16_t>(read_be16(data, at + 1)));
       at += 3;
     } else if (b == 29) {
       if (left < 5) {
         ++at;
         continue;
       }
-      const std::uint32_t raw = read_u16(data, at + 1) << 16 | read_u16(data, at + 3);
+      const std::uint32_t raw = read_be32(data, at + 1);
       operands.push_back(static_cast<std::int32_t>(raw));
       at += 5;
     } else if (b == 30) {
@@ -235,7 +228,7 @@ void parse_fd_select(ByteView data, std::uint64_t offset, std::vector<std::uint3
     return;
   }
   if (format != 3 || size - at < 3) return;
-  const std::uint32_t count = read_u16(data, at + 1);
+  const std::uint32_t count = read_be16(data, at + 1);
   if (count == 0) return;
   const std::size_t ranges = at + 3;
   if (static_cast<std::size_t>(count) * 3 > size - ranges) return;
@@ -255,10 +248,10 @@ void parse_fd_select(ByteView data, std::uint64_t offset, std::vector<std::uint3
     return root;
   };
   for (std::size_t k = count; k-- > 0;) {
-    const std::size_t first = std::min<std::size_t>(read_u16(data, ranges + 3 * k), glyphs);
+    const std::size_t first = std::min<std::size_t>(read_be16(data, ranges + 3 * k), glyphs);
     const std::uint8_t fd = data[ranges + 3 * k + 2];
     const std::size_t end =
-        k + 1 < count ? std::min<std::size_t>(read_u16(data, ranges + 3 * (k + 1)), glyphs)
+        k + 1 < count ? std::min<std::size_t>(read_be16(data, ranges + 3 * (k + 1)), glyphs)
                       : glyphs;
     for (std::size_t g = find_free(first); g < end; g = find_free(g)) {
       fd_select[g] = fd;
@@ -283,7 +276,7 @@ void parse_charset(CffFont& font, ByteView data, std::uint64_t offset) {
   std::size_t gid = 1;
   if (format == 0) {
     for (; gid < glyphs && size - at >= 2; ++gid, at += 2) {
-      charset[read_u16(data, at)] = static_cast<std::uint32_t>(gid);
+      charset[read_be16(data, at)] = static_cast<std::uint32_t>(gid);
     }
     return;
   }
@@ -292,8 +285,8 @@ void parse_charset(CffFont& font, ByteView data, std::uint64_t offset) {
   // format 2, with a 16-bit count.
   const std::size_t range_size = format == 1 ? 3 : 4;
   while (gid < glyphs && size - at >= range_size) {
-    const std::uint32_t first = read_u16(data, at);
-    const std::uint32_t count = format == 1 ? data[at + 2] : read_u16(data, at + 2);
+    const std::uint32_t first = read_be16(data, at);
+    const std::uint32_t count = format == 1 ? data[at + 2] : read_be16(data, at + 2);
     at += range_size;
     for (std::uint32_t k = 0; k <= count && gid < glyphs; ++k, ++gid) {
       charset[first + k] = static_cast<std::uint32_t>(gid);

@@ -221,7 +221,7 @@ void run_charstring(const CffFont& font, ByteView charstring, CharstringState& s
       if (b == 28) {
         length = 3;
         if (left < length) return;
-        value = static_cast<std::int16_t>(charstring[at + 1] << 8 | charstring[at + 2]);
+        value = static_cast<std::int16_t>(read_be16(charstring, at + 1));
       } else if (b <= 246) {
         value = b - 139;
       } else if (b <= 254) {
@@ -232,10 +232,7 @@ void run_charstring(const CffFont& font, ByteView charstring, CharstringState& s
       } else {
         length = 5;
         if (left < length) return;
-        const std::uint32_t raw = std::uint32_t{charstring[at + 1]} << 24 |
-                                  std::uint32_t{charstring[at + 2]} << 16 |
-                                  std::uint32_t{charstring[at + 3]} << 8 | charstring[at + 4];
-        value = static_cast<std::int32_t>(raw) / 65536.0;
+        value = static_cast<std::int32_t>(read_be32(charstring, at + 1)) / 65536.0;
       }
       // More operands than the format allows: the charstring is broken here.
       if (stack.size() >= kStackLimit) {

@@ -44,11 +44,8 @@ Token next_cmap_token(Lexer& lexer) {
 // A source code: the string's bytes as one big-endian number, keeping only the
 // last four bytes of a longer string.
 std::uint32_t code_value(ByteView bytes) {
-  std::uint32_t value = 0;
   const std::size_t start = bytes.size() > 4 ? bytes.size() - 4 : 0;
-  for (std::size_t i = start; i < bytes.size(); ++i)
-    value = (value << 8) | bytes[i];
-  return value;
+  return static_cast<std::uint32_t>(read_be(bytes, start, bytes.size() - start));
 }
 
 // The text a target token stands for; empty when it gives none. Names are taken

@@ -54,21 +54,17 @@ bool is_surrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF;
 bool is_high_surrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-std::uint32_t two_byte_code(ByteView bytes, std::size_t i) {
-  return (std::uint32_t{bytes[i]} << 8) | bytes[i + 1];
-}
-
 // Big-endian UTF-16 units, a trailing odd byte ignored. A high surrogate followed
 // by a low one is one character, one glyph whose code is the four bytes of the
 // pair; a surrogate that is not part of a pair gives empty text.
 template <class Visit> void visit_utf16(const Font& font, ByteView bytes, Visit& visit) {
   const std::size_t end = bytes.size() & ~std::size_t{1};
   for (std::size_t i = 0; i < end; i += 2) {
-    const std::uint32_t unit = two_byte_code(bytes, i);
+    const std::uint32_t unit = read_be16(bytes, i);
     Glyph glyph;
     glyph.code = unit;
-    if (is_high_surrogate(unit) && i + 3 < end && is_low_surrogate(two_byte_code(bytes, i + 2))) {
-      const std::uint32_t low = two_byte_code(bytes, i + 2);
+    if (is_high_surrogate(unit) && i + 3 < end && is_low_surrogate(read_be16(bytes, i + 2))) {
+      const std::uint32_t low = read_be16(bytes, i + 2);
       const char32_t c = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
       glyph.text = utf8_of(c);
       glyph.code = (unit << 16) | low;
@@ -87,7 +83,7 @@ template <class Visit>
 void visit_two_byte(const Font& font, ByteView bytes, bool with_text, Visit& visit) {
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
     Glyph glyph;
-    glyph.code = two_byte_code(bytes, i);
+    glyph.code = read_be16(bytes, i);
     if (with_text) glyph.text = font.unicode_for_code(glyph.code);
     glyph.width = font.width_for_code(glyph.code);
     visit(glyph);

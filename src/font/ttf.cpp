@@ -20,16 +20,6 @@ constexpr std::uint16_t kFamilyNameId = 1;
 constexpr std::uint16_t kSubfamilyNameId = 2;
 constexpr std::uint16_t kFullNameId = 4;
 
-// The caller has checked that the bytes lie within the program.
-std::uint16_t be16(ByteView data, std::uint64_t pos) {
-  return static_cast<std::uint16_t>((data[pos] << 8) | data[pos + 1]);
-}
-
-std::uint32_t be32(ByteView data, std::uint64_t pos) {
-  return (std::uint32_t{data[pos]} << 24) | (std::uint32_t{data[pos + 1]} << 16) |
-         (std::uint32_t{data[pos + 2]} << 8) | std::uint32_t{data[pos + 3]};
-}
-
 bool fits(ByteView data, std::uint64_t pos, std::uint64_t size) {
   return pos <= data.size() && size <= data.size() - pos;
 }
@@ -84,13 +74,13 @@ struct TableLocation {
 
 std::optional<SfntNames> read_sfnt_names(ByteView program) {
   if (program.size() < 6) return std::nullopt;
-  const std::uint64_t table_count = be16(program, 4);
+  const std::uint64_t table_count = read_be16(program, 4);
   if (!fits(program, 12, 16 * table_count)) return std::nullopt;
 
   std::optional<TableLocation> name_table, os2_table;
   for (std::uint64_t i = 0; i < table_count; ++i) {
     const std::uint64_t record = 12 + 16 * i;
-    const TableLocation location{be32(program, record + 8), be32(program, record + 12)};
+    const TableLocation location{read_be32(program, record + 8), read_be32(program, record + 12)};
     if (!fits(program, location.offset, location.length)) return std::nullopt;
     const ByteView tag = program.subspan(record, 4);
     if (as_chars(tag) == "name") name_table = location; // a later record for a tag counts
@@ -102,20 +92,20 @@ std::optional<SfntNames> read_sfnt_names(ByteView program) {
     // Bounds below are measured against the whole program, not the table's length.
     const std::uint64_t base = name_table->offset;
     if (!fits(program, base, 6)) return std::nullopt;
-    const std::uint16_t record_count = be16(program, base + 2);
-    const std::uint64_t storage = base + be16(program, base + 4);
+    const std::uint16_t record_count = read_be16(program, base + 2);
+    const std::uint64_t storage = base + read_be16(program, base + 4);
     std::vector<NameRecord> records;
     records.reserve(record_count);
     for (std::uint64_t j = 0; j < record_count; ++j) {
       const std::uint64_t at = base + 6 + 12 * j;
       if (!fits(program, at, 12)) return std::nullopt;
       NameRecord& record = records.emplace_back();
-      record.platform_id = be16(program, at);
-      record.encoding_id = be16(program, at + 2);
-      record.language_id = be16(program, at + 4);
-      record.name_id = be16(program, at + 6);
-      const std::uint64_t length = be16(program, at + 8);
-      const std::uint64_t start = storage + be16(program, at + 10);
+      record.platform_id = read_be16(program, at);
+      record.encoding_id = read_be16(program, at + 2);
+      record.language_id = read_be16(program, at + 4);
+      record.name_id = read_be16(program, at + 6);
+      const std::uint64_t length = read_be16(program, at + 8);
+      const std::uint64_t start = storage + read_be16(program, at + 10);
       if (fits(program, start, length)) record.string = program.subspan(start, length);
     }
     names.family = pick_name_record(records, kFamilyNameId);
@@ -124,7 +114,7 @@ std::optional<SfntNames> read_sfnt_names(ByteView program) {
   }
 
   if (os2_table && fits(program, os2_table->offset + 8, 2)) {
-    names.fs_type = be16(program, os2_table->offset + 8);
+    names.fs_type = read_be16(program, os2_table->offset + 8);
   }
   if (names.family.empty()) return std::nullopt;
   return names;
