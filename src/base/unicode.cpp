@@ -228,6 +228,19 @@ std::string keep_xml_bmp_chars(std::string_view text) {
   return out;
 }
 
+bool starts_with_white_space(std::string_view text) {
+  std::size_t pos = 0;
+  return !text.empty() && is_white_space(next_code_point(text, pos));
+}
+
+bool ends_with_white_space(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t start = text.size() - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+    --start;
+  return is_white_space(next_code_point(text, start));
+}
+
 bool is_alphabetic(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
 }
@@ -251,26 +264,27 @@ std::string to_lower_full(std::string_view text) {
   return out;
 }
 
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(), [text](std::string_view word) {
+    return text.find(word) != std::string_view::npos;
+  });
+}
+
 bool lowered_contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
-  auto any_in = [&words](std::string_view lowered) {
-    return std::any_of(words.begin(), words.end(), [lowered](std::string_view word) {
-      return lowered.find(word) != std::string_view::npos;
-    });
-  };
   const bool ascii = std::all_of(text.begin(), text.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) return any_in(to_lower_full(text));
+  if (!ascii) return contains_any(to_lower_full(text), words);
   // Lower-casing ASCII changes A to Z alone, one byte for one; a short text is
   // lowered on the stack.
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   std::array<char, 64> buffer;
   if (text.size() <= buffer.size()) {
     std::transform(text.begin(), text.end(), buffer.begin(), lower);
-    return any_in(std::string_view(buffer.data(), text.size()));
+    return contains_any(std::string_view(buffer.data(), text.size()), words);
   }
   std::string lowered(text);
   std::transform(lowered.begin(), lowered.end(), lowered.begin(), lower);
-  return any_in(lowered);
+  return contains_any(lowered, words);
 }
 
 std::u32string canonical_decomposition(char32_t c) {

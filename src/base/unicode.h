@@ -68,6 +68,10 @@ constexpr bool is_white_space(char32_t c) {
 std::string_view trim_white_space(std::string_view text);
 // True when the text holds only White_Space (or nothing).
 bool is_blank(std::string_view text);
+// Whether the first (last) character of the text is White_Space; false for an
+// empty text.
+bool starts_with_white_space(std::string_view text);
+bool ends_with_white_space(std::string_view text);
 
 // The text with only the characters that XML 1.0 allows within the Basic
 // Multilingual Plane: TAB, LF, CR, U+0020..U+D7FF and U+E000..U+FFFD. Everything
@@ -82,6 +86,8 @@ bool is_numeric(char32_t c);
 // Full lower-casing of UTF-8 text with the root locale: multi-character
 // mappings and the final-sigma rule included.
 std::string to_lower_full(std::string_view text);
+// Whether `text` contains one of `words`, byte for byte.
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> words);
 // Whether to_lower_full(text) contains one of `words` (given in lower case). An
 // ASCII text is searched as it stands, without making the lower-cased copy.
 bool lowered_contains_any(std::string_view text, std::initializer_list<std::string_view> words);

@@ -12,13 +12,6 @@ namespace {
 constexpr std::uint16_t kRestrictedLicence = 0x0002;
 constexpr std::uint16_t kBitmapOnly = 0x0200;
 
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
-  for (std::string_view word : words) {
-    if (text.find(word) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
 bool has_sfnt_signature(ByteView program) {
   if (program.size() < 4) return false;
   const std::string_view head = as_chars(program.first(4));

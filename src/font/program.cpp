@@ -21,13 +21,6 @@ namespace {
 constexpr std::uint32_t kItalicFlag = 0x40;
 constexpr std::uint32_t kForceBoldFlag = 0x40000;
 
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
-  for (std::string_view word : words) {
-    if (text.find(word) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
 // The typed lookups of the file, over a resolver: the first entry with exactly
 // the key, references followed; nothing when it is missing or of another type.
 class Lookup {

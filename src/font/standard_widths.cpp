@@ -51,13 +51,6 @@ constexpr WidthTable kHelveticaBold = {
 };
 // clang-format on
 
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
-  for (std::string_view word : words) {
-    if (text.find(word) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
 bool in_printable_ascii(char32_t c) { return c >= 0x20 && c <= 0x7E; }
 
 // Widths of characters outside printable ASCII that the core fonts carry, the

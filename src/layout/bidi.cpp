@@ -98,19 +98,6 @@ bool same_style(const TextRun& a, const TextRun& b) {
          a.bold == b.bold && a.italic == b.italic && a.color == b.color;
 }
 
-bool starts_with_white_space(std::string_view text) {
-  std::size_t pos = 0;
-  return !text.empty() && is_white_space(next_code_point(text, pos));
-}
-
-bool ends_with_white_space(std::string_view text) {
-  if (text.empty()) return false;
-  std::size_t start = text.size() - 1;
-  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-    --start;
-  return is_white_space(next_code_point(text, start));
-}
-
 // Copies of the line's runs, in line order, with their cleaned texts and a
 // leading space on every run before which line building put one. The spaces are
 // read back from the line's text, so they follow the builder's own gap rule: a

@@ -218,19 +218,6 @@ std::vector<TextRun> take_runs(std::vector<TextRun>& runs, const RunIndices& ind
 
 // ---- Line text ------------------------------------------------------------------------
 
-bool starts_with_white_space(std::string_view text) {
-  std::size_t pos = 0;
-  return !text.empty() && is_white_space(next_code_point(text, pos));
-}
-
-bool ends_with_white_space(std::string_view text) {
-  if (text.empty()) return false;
-  std::size_t start = text.size() - 1;
-  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-    --start;
-  return is_white_space(next_code_point(text, start));
-}
-
 // The text of runs ordered along the line: a space goes in where a run starts
 // more than `gap` after the previous run with text ended. `start(run)` is the
 // run's position along the line.
