@@ -19,18 +19,20 @@ namespace {
 
 bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-// Decodes one UTF-8 sequence starting at bytes[pos]. On success returns the
-// length and sets `out`; on failure returns 0 and sets `bad` to the length of
-// the maximal ill-formed subpart (at least 1) and `truncated` when the input ended
-// inside an otherwise well-formed prefix.
-std::size_t decode_one(std::span<const std::uint8_t> bytes, std::size_t pos, char32_t& out,
-                       std::size_t& bad, bool& truncated) {
+// One UTF-8 sequence: on success its length and value; on failure length 0,
+// `bad` the length of the maximal ill-formed subpart (at least 1) and `truncated`
+// when the input ended inside an otherwise well-formed prefix.
+struct Sequence {
+  std::size_t length = 0;
+  char32_t value = 0;
+  std::size_t bad = 0;
+  bool truncated = false;
+};
+
+// Decodes the UTF-8 sequence starting at bytes[pos].
+Sequence decode_one(std::span<const std::uint8_t> bytes, std::size_t pos) {
   const std::uint8_t lead = bytes[pos];
-  truncated = false;
-  if (lead < 0x80) {
-    out = lead;
-    return 1;
-  }
+  if (lead < 0x80) return {.length = 1, .value = lead};
   std::size_t need;
   char32_t value;
   std::uint8_t lower = 0x80, upper = 0xBF;
@@ -48,27 +50,18 @@ std::size_t decode_one(std::span<const std::uint8_t> bytes, std::size_t pos, cha
     if (lead == 0xF0) lower = 0x90;
     if (lead == 0xF4) upper = 0x8F;
   } else {
-    bad = 1;
-    return 0;
+    return {.bad = 1};
   }
   std::size_t i = 1;
   for (; i <= need; ++i) {
-    if (pos + i >= bytes.size()) {
-      bad = i;
-      truncated = true;
-      return 0;
-    }
+    if (pos + i >= bytes.size()) return {.bad = i, .truncated = true};
     std::uint8_t byte = bytes[pos + i];
-    if (byte < lower || byte > upper) {
-      bad = i;
-      return 0;
-    }
+    if (byte < lower || byte > upper) return {.bad = i};
     lower = 0x80;
     upper = 0xBF;
     value = (value << 6) | (byte & 0x3Fu);
   }
-  out = value;
-  return need + 1;
+  return {.length = need + 1, .value = value};
 }
 
 const icu::Normalizer2* nfd() {
@@ -112,16 +105,13 @@ std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
   out.reserve(bytes.size());
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    char32_t c;
-    std::size_t bad;
-    bool truncated;
-    std::size_t length = decode_one(bytes, pos, c, bad, truncated);
-    if (length > 0) {
-      out.append(reinterpret_cast<const char*>(bytes.data() + pos), length);
-      pos += length;
+    const Sequence sequence = decode_one(bytes, pos);
+    if (sequence.length > 0) {
+      out.append(reinterpret_cast<const char*>(bytes.data() + pos), sequence.length);
+      pos += sequence.length;
     } else {
       append_utf8(out, kReplacementCharacter);
-      pos += bad;
+      pos += sequence.bad;
     }
   }
   return out;
@@ -131,17 +121,14 @@ std::optional<Utf8Error> validate_utf8(std::string_view text) {
   auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    char32_t c;
-    std::size_t bad;
-    bool truncated;
-    std::size_t length = decode_one(bytes, pos, c, bad, truncated);
-    if (length == 0) {
+    const Sequence sequence = decode_one(bytes, pos);
+    if (sequence.length == 0) {
       Utf8Error error;
       error.valid_up_to = pos;
-      if (!truncated) error.error_length = bad;
+      if (!sequence.truncated) error.error_length = sequence.bad;
       return error;
     }
-    pos += length;
+    pos += sequence.length;
   }
   return std::nullopt;
 }
@@ -169,16 +156,13 @@ std::string decode_utf16be(std::span<const std::uint8_t> bytes) {
 
 char32_t next_code_point(std::string_view text, std::size_t& pos) {
   auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  char32_t c;
-  std::size_t bad;
-  bool truncated;
-  std::size_t length = decode_one(bytes, pos, c, bad, truncated);
-  if (length == 0) {
+  const Sequence sequence = decode_one(bytes, pos);
+  if (sequence.length == 0) {
     ++pos;
     return kReplacementCharacter;
   }
-  pos += length;
-  return c;
+  pos += sequence.length;
+  return sequence.value;
 }
 
 std::size_t code_point_count(std::string_view text) {
