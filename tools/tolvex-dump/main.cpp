@@ -89,6 +89,24 @@ void print_line(std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// A JSON number; null for infinities and NaN.
+void append_number(std::string& text, double value) {
+  if (!std::isfinite(value)) {
+    text += "null";
+    return;
+  }
+  char digits[32];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, result.ptr);
+}
+
+// Two lower-case hexadecimal digits.
+void append_hex(std::string& text, std::uint8_t byte) {
+  static constexpr char hex[] = "0123456789abcdef";
+  text.push_back(hex[byte >> 4]);
+  text.push_back(hex[byte & 15]);
+}
+
 // Appends JSON members to one object.
 class Out {
 public:
@@ -99,13 +117,7 @@ public:
 
   Out& number(std::string_view name, double value) {
     key(name);
-    if (!std::isfinite(value)) {
-      text_ += "null";
-      return *this;
-    }
-    char digits[32];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    text_.append(digits, result.ptr);
+    append_number(text_, value);
     return *this;
   }
   Out& integer(std::string_view name, std::uint64_t value) {
@@ -127,12 +139,9 @@ public:
   }
   Out& colour(std::string_view name, Rgb rgb) {
     key(name);
-    static constexpr char hex[] = "0123456789abcdef";
     text_ += "\"#";
-    for (std::uint8_t channel : {rgb.red, rgb.green, rgb.blue}) {
-      text_.push_back(hex[channel >> 4]);
-      text_.push_back(hex[channel & 15]);
-    }
+    for (std::uint8_t channel : {rgb.red, rgb.green, rgb.blue})
+      append_hex(text_, channel);
     text_.push_back('"');
     return *this;
   }
@@ -254,13 +263,10 @@ int dump_layout(const Options& options) {
 
 // The first 16 hexadecimal digits of the SHA-256 of a picture file.
 std::string digest_of(ByteView bytes) {
-  static constexpr char hex[] = "0123456789abcdef";
   const std::array<std::uint8_t, 32> digest = sha256(bytes);
   std::string out;
-  for (std::size_t i = 0; i < 8; ++i) {
-    out.push_back(hex[digest[i] >> 4]);
-    out.push_back(hex[digest[i] & 15]);
-  }
+  for (std::size_t i = 0; i < 8; ++i)
+    append_hex(out, digest[i]);
   return out;
 }
 
@@ -269,26 +275,17 @@ void write_segments(std::string& text, const Subpath& subpath) {
   out.boolean("closed", subpath.closed);
   out.array("segments", subpath.segments.size(), [&](std::size_t i) {
     const PathSegment& s = subpath.segments[i];
-    auto number = [&](double v) {
-      if (!std::isfinite(v)) {
-        text += "null";
-        return;
-      }
-      char digits[32];
-      auto result = std::to_chars(digits, digits + sizeof digits, v);
-      text.append(digits, result.ptr);
-    };
     text.push_back('[');
     text += s.kind == SegmentKind::Move ? "\"m\"" : s.kind == SegmentKind::Line ? "\"l\"" : "\"c\"";
     if (s.kind == SegmentKind::Cubic) {
       for (double v : {s.c1x, s.c1y, s.c2x, s.c2y}) {
         text.push_back(',');
-        number(v);
+        append_number(text, v);
       }
     }
     for (double v : {s.x, s.y}) {
       text.push_back(',');
-      number(v);
+      append_number(text, v);
     }
     text.push_back(']');
   });
