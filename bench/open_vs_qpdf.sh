@@ -10,35 +10,20 @@
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
+. bench/common.sh
 cli=${1:-build/tools/tolvex}
 corpus=${2:-../shared/corpus}
 runs=${3:-20}
 [ -d "$corpus" ] || corpus=/work/shared/corpus
-command -v qpdf >/dev/null || { echo "qpdf is not installed" >&2; exit 2; }
-
-# best_time COMMAND... : the shortest wall time of `runs` runs, in seconds.
-best_time() {
-  local best="" start elapsed
-  for ((i = 0; i < runs; i++)); do
-    start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1 || true
-    elapsed=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }')
-    if [ -z "$best" ] || awk -v e="$elapsed" -v b="$best" 'BEGIN { exit !(e < b) }'; then
-      best=$elapsed
-    fi
-  done
-  echo "$best"
-}
+need_tool qpdf
 
 printf '%-45s %8s %8s %10s %10s %7s\n' file pages qpdf "ours (s)" "qpdf (s)" ratio
 worst=0
 while IFS= read -r line; do
-  path=${line%%$'\t'*}
-  rest=${line#*$'\t'}
-  password=${rest%%$'\t'*}
+  manifest_row "$line"
   [ "$path" = path ] && continue
   file=$corpus/$path
-  [ -f "$file" ] && [ "$(stat -c %s "$file")" -ge 500000 ] || continue
+  is_large "$file" || continue
   ours_args=(pages "$file")
   qpdf_args=(--show-npages "$file")
   if [ "$password" != - ]; then
@@ -49,8 +34,8 @@ while IFS= read -r line; do
   qpdf_pages=$(qpdf "${qpdf_args[@]}" 2>/dev/null || echo error)
   ours=$(best_time "$cli" "${ours_args[@]}")
   theirs=$(best_time qpdf "${qpdf_args[@]}")
-  ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
-  worst=$(awk -v a="$ratio" -v b="$worst" 'BEGIN { print (a > b ? a : b) }')
+  ratio=$(ratio "$ours" "$theirs")
+  worst=$(larger "$ratio" "$worst")
   printf '%-45s %8s %8s %10s %10s %7s\n' "$path" "$pages" "$qpdf_pages" "$ours" "$theirs" "$ratio"
 done <"$corpus/manifest.tsv"
 echo "worst ratio: $worst"

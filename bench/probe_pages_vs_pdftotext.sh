@@ -11,37 +11,22 @@
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
+. bench/common.sh
 cli=${1:-build/tools/tolvex}
 corpus=${2:-../shared/corpus}
 runs=${3:-5}
 [ -d "$corpus" ] || corpus=/work/shared/corpus
-command -v pdftotext >/dev/null || { echo "pdftotext is not installed" >&2; exit 2; }
-
-# best_time COMMAND... : the shortest wall time of `runs` runs, in seconds.
-best_time() {
-  local best="" start elapsed
-  for ((i = 0; i < runs; i++)); do
-    start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1 || true
-    elapsed=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }')
-    if [ -z "$best" ] || awk -v e="$elapsed" -v b="$best" 'BEGIN { exit !(e < b) }'; then
-      best=$elapsed
-    fi
-  done
-  echo "$best"
-}
+need_tool pdftotext
 
 printf '%-45s %6s %10s %12s %10s %7s\n' file pages characters "ours (s)" "pdftotext" ratio
 worst=0
 total_ours=0
 total_theirs=0
 while IFS= read -r line; do
-  path=${line%%$'\t'*}
-  rest=${line#*$'\t'}
-  password=${rest%%$'\t'*}
+  manifest_row "$line"
   [ "$path" = path ] && continue
   file=$corpus/$path
-  [ -f "$file" ] && [ "$(stat -c %s "$file")" -ge 500000 ] || continue
+  is_large "$file" || continue
   ours_args=(probe-pages "$file")
   theirs_args=(-q "$file" -)
   if [ "$password" != - ]; then
@@ -53,11 +38,11 @@ while IFS= read -r line; do
   characters=$(grep -o '"characters":[0-9]*' <<<"$json" | awk -F: '{ s += $2 } END { print s + 0 }')
   ours=$(best_time "$cli" "${ours_args[@]}")
   theirs=$(best_time pdftotext "${theirs_args[@]}")
-  ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
-  worst=$(awk -v a="$ratio" -v b="$worst" 'BEGIN { print (a > b ? a : b) }')
+  ratio=$(ratio "$ours" "$theirs")
+  worst=$(larger "$ratio" "$worst")
   total_ours=$(awk -v a="$ours" -v b="$total_ours" 'BEGIN { print a + b }')
   total_theirs=$(awk -v a="$theirs" -v b="$total_theirs" 'BEGIN { print a + b }')
   printf '%-45s %6s %10s %12s %10s %7s\n' "$path" "$pages" "$characters" "$ours" "$theirs" "$ratio"
 done <"$corpus/manifest.tsv"
-echo "total ratio: $(awk -v a="$total_ours" -v b="$total_theirs" 'BEGIN { printf "%.2f", a / b }')"
+echo "total ratio: $(ratio "$total_ours" "$total_theirs")"
 echo "worst ratio: $worst"

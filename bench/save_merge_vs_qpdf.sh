@@ -12,27 +12,14 @@
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
+. bench/common.sh
 cli=${1:-build/tools/tolvex}
 corpus=${2:-../shared/corpus}
 runs=${3:-10}
 [ -d "$corpus" ] || corpus=/work/shared/corpus
-command -v qpdf >/dev/null || { echo "qpdf is not installed" >&2; exit 2; }
+need_tool qpdf
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# best_time COMMAND... : the shortest wall time of `runs` runs, in seconds.
-best_time() {
-  local best="" start elapsed
-  for ((i = 0; i < runs; i++)); do
-    start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1 || true
-    elapsed=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }')
-    if [ -z "$best" ] || awk -v e="$elapsed" -v b="$best" 'BEGIN { exit !(e < b) }'; then
-      best=$elapsed
-    fi
-  done
-  echo "$best"
-}
 
 worst=0
 row() { # LABEL OURS-COMMAND... -- QPDF-COMMAND...
@@ -45,8 +32,8 @@ row() { # LABEL OURS-COMMAND... -- QPDF-COMMAND...
   local a b ratio
   a=$(best_time "${ours[@]}")
   b=$(best_time "${theirs[@]}")
-  ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')
-  worst=$(awk -v a="$ratio" -v b="$worst" 'BEGIN { print (a > b ? a : b) }')
+  ratio=$(ratio "$a" "$b")
+  worst=$(larger "$ratio" "$worst")
   printf '%-45s %10s %10s %7s\n' "$label" "$a" "$b" "$ratio"
 }
 
@@ -55,7 +42,7 @@ inputs=()
 while IFS=$'\t' read -r path password _; do
   [ "$path" = path ] && continue
   file=$corpus/$path
-  [ -f "$file" ] && [ "$(stat -c %s "$file")" -ge 500000 ] || continue
+  is_large "$file" || continue
   # Encrypted large files would need their password on both sides; the corpus
   # has none, so they are left out rather than handled half-way.
   [ "$password" = - ] || continue

@@ -12,28 +12,15 @@
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
+. bench/common.sh
 cli=${1:-build/tools/tolvex}
 corpus=${2:-../shared/corpus}
 runs=${3:-5}
 [ -d "$corpus" ] || corpus=/work/shared/corpus
-command -v pdftotext >/dev/null || { echo "pdftotext is not installed" >&2; exit 2; }
+need_tool pdftotext
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# best_time COMMAND... : the shortest wall time of `runs` runs, in seconds.
-best_time() {
-  local best="" start elapsed
-  for ((i = 0; i < runs; i++)); do
-    start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1 || true
-    elapsed=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }')
-    if [ -z "$best" ] || awk -v e="$elapsed" -v b="$best" 'BEGIN { exit !(e < b) }'; then
-      best=$elapsed
-    fi
-  done
-  echo "$best"
-}
 
 # peak_kib COMMAND... : the peak resident memory of one run, in KiB.
 peak_kib() {
@@ -46,12 +33,10 @@ printf '%-28s %10s %10s %10s %6s %10s %10s %6s\n' file size "ours (s)" "pdftotex
 worst_time=0
 worst_memory=0
 while IFS= read -r line; do
-  path=${line%%$'\t'*}
-  rest=${line#*$'\t'}
-  password=${rest%%$'\t'*}
+  manifest_row "$line"
   [ "$path" = path ] && continue
   file=$corpus/$path
-  [ -f "$file" ] && [ "$(stat -c %s "$file")" -ge 500000 ] || continue
+  is_large "$file" || continue
   size=$(stat -c %s "$file")
   ours_args=(text "$file" "$work/ours.txt")
   theirs_args=("$file" "$work/theirs.txt")
@@ -62,11 +47,11 @@ while IFS= read -r line; do
   ours=$(best_time "$cli" "${ours_args[@]}")
   theirs=$(best_time pdftotext "${theirs_args[@]}")
   peak=$(peak_kib "$cli" "${ours_args[@]}")
-  time_ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
+  time_ratio=$(ratio "$ours" "$theirs")
   budget=$(awk -v s="$size" 'BEGIN { printf "%.1f", (4 * s + 64 * 1048576) / 1048576 }')
   memory_ratio=$(awk -v p="$peak" -v b="$budget" 'BEGIN { printf "%.2f", p / 1024 / b }')
-  worst_time=$(awk -v a="$time_ratio" -v b="$worst_time" 'BEGIN { print (a > b ? a : b) }')
-  worst_memory=$(awk -v a="$memory_ratio" -v b="$worst_memory" 'BEGIN { print (a > b ? a : b) }')
+  worst_time=$(larger "$time_ratio" "$worst_time")
+  worst_memory=$(larger "$memory_ratio" "$worst_memory")
   printf '%-28s %10s %10s %10s %6s %10s %10s %6s\n' "$path" "$size" "$ours" "$theirs" \
     "$time_ratio" "$(awk -v p="$peak" 'BEGIN { printf "%.1f", p / 1024 }')" "$budget" \
     "$memory_ratio"
