@@ -33,14 +33,7 @@ struct Fixture {
           const std::vector<std::pair<std::uint32_t, std::string>>& objects) {
     PdfBuilder pdf;
     pdf.one_page("", "/Resources << " + std::string(resources_entries) + " >>");
-    for (const auto& [number, body] : objects) {
-      const std::size_t bar = body.find('|');
-      if (bar == std::string::npos) {
-        pdf.object(number, body);
-      } else {
-        pdf.stream(number, body.substr(0, bar), body.substr(bar + 1));
-      }
-    }
+    pdf.objects(objects);
     pdf.finish("/Root 1 0 R");
     auto loaded = PdfFile::from_bytes("color.pdf", pdf.bytes());
     if (!loaded) throw std::runtime_error(loaded.error().display());

@@ -31,14 +31,7 @@ struct Pages {
     pdf.one_page(content, page_entries);
     pdf.stream(9, "/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
                "\x80");
-    for (const auto& [number, body] : objects) {
-      const std::size_t bar = body.find('|');
-      if (bar == std::string::npos) {
-        pdf.object(number, body);
-      } else {
-        pdf.stream(number, body.substr(0, bar), body.substr(bar + 1));
-      }
-    }
+    pdf.objects(objects);
     pdf.finish("/Root 1 0 R");
     auto loaded = PdfFile::from_bytes("page.pdf", pdf.bytes());
     if (!loaded) throw std::runtime_error(loaded.error().display());

@@ -147,6 +147,18 @@ PdfBuilder& PdfBuilder::one_page(std::string_view content, std::string_view page
   return stream(4, "", content);
 }
 
+PdfBuilder& PdfBuilder::objects(const std::vector<std::pair<std::uint32_t, std::string>>& bodies) {
+  for (const auto& [number, body] : bodies) {
+    const std::size_t bar = body.find('|');
+    if (bar == std::string::npos) {
+      object(number, body);
+    } else {
+      stream(number, body.substr(0, bar), body.substr(bar + 1));
+    }
+  }
+  return *this;
+}
+
 PdfBuilder& PdfBuilder::free(std::uint32_t number, std::uint16_t next_generation) {
   add_entry({number, next_generation, Kind::Free, 0, 0, 0});
   return *this;

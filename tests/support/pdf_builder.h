@@ -60,6 +60,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.h"
@@ -144,6 +145,10 @@ public:
   // with `page_entries`, e.g. "/Resources << ... >>") and 4 (its content stream,
   // stored as given). Finish with finish("/Root 1 0 R").
   PdfBuilder& one_page(std::string_view content, std::string_view page_entries = "");
+
+  // Each (number, body) written with object(), or with stream() when the body holds
+  // a '|': the stream dictionary's entries before it, the data after it.
+  PdfBuilder& objects(const std::vector<std::pair<std::uint32_t, std::string>>& bodies);
 
   // Lists `number` as free in the next section.
   PdfBuilder& free(std::uint32_t number, std::uint16_t next_generation = 1);
