@@ -8,19 +8,15 @@
 #include "content/interpreter.h"
 #include "content/tiling.h"
 #include "core/file.h"
+#include "run_text.h"
 #include "support/pdf_builder.h"
 
 namespace tolvex {
 namespace {
 
 using test::PdfBuilder;
+using test::run;
 using namespace std::string_literals;
-
-ContentInterpreter run(std::string_view content) {
-  ContentInterpreter in;
-  run_content(in, as_bytes(content), 0);
-  return in;
-}
 
 // A file whose page has the resources `resources` (the inside of a dictionary)
 // and the further objects `objects` (number, body; "dict|data" for a stream

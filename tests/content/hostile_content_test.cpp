@@ -6,23 +6,13 @@
 #include <string>
 
 #include "content/interpreter.h"
+#include "run_text.h"
 
 namespace tolvex {
 namespace {
 
-std::string repeat(std::string_view text, std::size_t count) {
-  std::string out;
-  out.reserve(text.size() * count);
-  for (std::size_t i = 0; i < count; ++i)
-    out += text;
-  return out;
-}
-
-ContentInterpreter run(const std::string& content) {
-  ContentInterpreter in;
-  run_content(in, as_bytes(content), 0);
-  return in;
-}
+using test::repeat;
+using test::run;
 
 TEST(HostileContent, MegabytesOfSavesAndRestores) {
   ContentInterpreter saves = run(repeat("q ", 2'000'000) + "3 w");

@@ -7,22 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "run_text.h"
+
 namespace tolvex {
 namespace {
 
-ContentInterpreter run(std::string_view content) {
-  ContentInterpreter in;
-  run_content(in, as_bytes(content), 0);
-  return in;
-}
-
-std::string repeat(std::string_view text, std::size_t count) {
-  std::string out;
-  out.reserve(text.size() * count);
-  for (std::size_t i = 0; i < count; ++i)
-    out += text;
-  return out;
-}
+using test::repeat;
+using test::run;
 
 TEST(ContentOperators, TakeTheLastOperandsAndIgnoreEarlierOnes) {
   ContentInterpreter in = run("10 20 30 40 50 60 5 5 m 7 7 l S");

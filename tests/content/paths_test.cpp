@@ -5,15 +5,12 @@
 #include <vector>
 
 #include "content/interpreter.h"
+#include "run_text.h"
 
 namespace tolvex {
 namespace {
 
-ContentInterpreter run(std::string_view content) {
-  ContentInterpreter in;
-  run_content(in, as_bytes(content), 0);
-  return in;
-}
+using test::run;
 
 PathSegment move(double x, double y) { return {SegmentKind::Move, x, y, 0, 0, 0, 0}; }
 PathSegment line(double x, double y) { return {SegmentKind::Line, x, y, 0, 0, 0, 0}; }
