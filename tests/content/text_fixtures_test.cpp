@@ -11,6 +11,7 @@
 #include "content/interpreter.h"
 #include "core/document.h"
 #include "core/file.h"
+#include "support/fixture_files.h"
 
 namespace tolvex {
 namespace {
@@ -57,21 +58,7 @@ std::vector<std::string> texts(const std::vector<TextRun>& runs) {
 }
 
 std::vector<std::vector<std::string>> expected_rows() {
-  auto data = read_whole_file(kDir + "expected.txt");
-  EXPECT_TRUE(data.has_value());
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-  std::string field;
-  for (std::uint8_t byte : data.value_or(Bytes{})) {
-    if (byte == ' ' || byte == '\n') {
-      if (!field.empty()) row.push_back(std::move(field));
-      field.clear();
-      if (byte == '\n' && !row.empty()) rows.push_back(std::move(row)), row.clear();
-    } else {
-      field.push_back(static_cast<char>(byte));
-    }
-  }
-  return rows;
+  return testing::fixture_rows("text/expected.txt");
 }
 
 TEST(TextFixtures, ShownStringsMatchTheProducersMetrics) {

@@ -9,16 +9,13 @@
 #include "core/file.h"
 #include "font/font_cache.h"
 #include "font/program.h"
+#include "support/fixture_files.h"
 #include "support/pdf_builder.h"
 
 namespace tolvex {
 namespace {
 
-Bytes fixture(const std::string& relative) {
-  auto data = read_whole_file(std::string(TOLVEX_FIXTURES_DIR) + "/" + relative);
-  EXPECT_TRUE(data.has_value()) << relative;
-  return data ? std::move(*data) : Bytes{};
-}
+using testing::fixture_bytes;
 
 // Widths 32..66 of the test font: space 250, A 600, B 700, others 0.
 std::string test_widths() {
@@ -55,7 +52,7 @@ protected:
     pdf.object(14, "<< /Type /Font /Subtype /Type0 /BaseFont /Outline /Encoding /Identity-H "
                    "/DescendantFonts [<< /Subtype /CIDFontType0 /FontDescriptor "
                    "<< /FontFile3 15 0 R >> >>] >>");
-    pdf.stream(15, "/Subtype /CIDFontType0C", fixture("cff/noto-sans-cjk-jp-subset.cff"));
+    pdf.stream(15, "/Subtype /CIDFontType0C", fixture_bytes("cff/noto-sans-cjk-jp-subset.cff"));
     // Code 01 of F5 stands for 32 KiB of text.
     pdf.object(16, "<< /Type /Font /Subtype /Type1 /BaseFont /Long /ToUnicode 17 0 R >>");
     std::string target;
@@ -361,7 +358,7 @@ TEST(TextFonts, PagesShareOneEmbeddedProgram) {
                  "/Widths [684] /FontDescriptor 11 0 R >>");
   pdf.object(11, "<< /Type /FontDescriptor /FontName /DejaVuSans /FontFile2 12 0 R >>");
   // A small sfnt program made large by padding after its tables.
-  Bytes program = fixture("sfnt/dejavu_sans.ttf");
+  Bytes program = fixture_bytes("sfnt/dejavu_sans.ttf");
   program.resize(program.size() + (std::size_t{8} << 20));
   pdf.stream(12, "", program, {.flate = true});
   pdf.stream(13, "", "BT /F1 12 Tf (A) Tj ET");

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/unicode.h"
-#include "fixture_files.h"
+#include "support/fixture_files.h"
 
 namespace tolvex {
 namespace {

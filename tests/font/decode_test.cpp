@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "fixture_files.h"
 #include "font/program.h"
 #include "font/standard_widths.h"
 #include "object_store.h"
+#include "support/fixture_files.h"
 
 namespace tolvex {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "fixture_files.h"
+#include "support/fixture_files.h"
 #include "support/pdf_builder.h"
 
 namespace tolvex {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "fixture_files.h"
 #include "font/standard_widths.h"
 #include "object_store.h"
+#include "support/fixture_files.h"
 
 namespace tolvex {
 namespace {

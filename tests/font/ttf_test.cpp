@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixture_files.h"
+#include "support/fixture_files.h"
 
 namespace tolvex {
 namespace {

@@ -1,4 +1,4 @@
-// Reading the committed fixtures of the font suite.
+// Reading the committed fixtures under tests/fixtures.
 #pragma once
 
 #include <gtest/gtest.h>
