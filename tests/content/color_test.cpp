@@ -9,6 +9,7 @@
 #include "content/tiling.h"
 #include "core/file.h"
 #include "run_text.h"
+#include "support/open_pdf.h"
 #include "support/pdf_builder.h"
 
 namespace tolvex {
@@ -31,9 +32,7 @@ struct Fixture {
     pdf.one_page("", "/Resources << " + std::string(resources_entries) + " >>");
     pdf.objects(objects);
     pdf.finish("/Root 1 0 R");
-    auto loaded = PdfFile::from_bytes("color.pdf", pdf.bytes());
-    if (!loaded) throw std::runtime_error(loaded.error().display());
-    file = std::move(*loaded);
+    file = test::open_ok(pdf, "color.pdf");
     const Object page = load_object(file, 3);
     resources = dict_get_dict(file, *page.as_dict(), "Resources").value_or(Dictionary());
   }

@@ -10,6 +10,7 @@
 #include "content/interpreter.h"
 #include "core/document.h"
 #include "core/file.h"
+#include "support/open_pdf.h"
 #include "support/pdf_builder.h"
 
 namespace tolvex {
@@ -33,9 +34,7 @@ struct Pages {
                "\x80");
     pdf.objects(objects);
     pdf.finish("/Root 1 0 R");
-    auto loaded = PdfFile::from_bytes("page.pdf", pdf.bytes());
-    if (!loaded) throw std::runtime_error(loaded.error().display());
-    file = std::move(*loaded);
+    file = test::open_ok(pdf, "page.pdf");
     pages = collect_pages(file);
   }
 

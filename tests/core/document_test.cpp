@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/open_pdf.h"
 #include "support/pdf_builder.h"
 
 namespace tolvex {
@@ -13,11 +14,7 @@ namespace {
 using test::PdfBuilder;
 using Box = std::array<double, 4>;
 
-PdfFile open_ok(const PdfBuilder& pdf) {
-  auto file = PdfFile::from_bytes("in.pdf", pdf.bytes());
-  if (!file) throw std::runtime_error(file.error().display());
-  return std::move(*file);
-}
+using test::open_ok;
 
 TEST(PageTree, InheritanceOfBoxResourcesAndRotation) {
   PdfBuilder pdf;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/file.h"
+#include "support/open_pdf.h"
 #include "support/pdf_builder.h"
 
 namespace tolvex {
@@ -41,9 +42,7 @@ struct Functions {
       ++number;
     }
     pdf.finish("/Root 1 0 R");
-    auto loaded = PdfFile::from_bytes("functions.pdf", pdf.bytes());
-    if (!loaded) throw std::runtime_error(loaded.error().display());
-    file = std::move(*loaded);
+    file = test::open_ok(pdf, "functions.pdf");
   }
 
   std::optional<Function> load(std::uint32_t number = 10) const {

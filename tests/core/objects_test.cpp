@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/file.h"
+#include "support/open_pdf.h"
 #include "support/pdf_builder.h"
 
 namespace tolvex {
@@ -11,11 +12,7 @@ namespace {
 
 using test::PdfBuilder;
 
-PdfFile open_ok(const PdfBuilder& pdf) {
-  auto file = PdfFile::from_bytes("in.pdf", pdf.bytes());
-  if (!file) throw std::runtime_error(file.error().display());
-  return std::move(*file);
-}
+using test::open_ok;
 
 // A valid file around whatever objects a test adds (numbers from 5 on).
 PdfBuilder skeleton() {
