@@ -82,5 +82,16 @@ TEST(Bytes, ReadingMissingFileOrFolderFails) {
   EXPECT_FALSE(read_whole_file("/tmp"));
 }
 
+TEST(Bytes, BigEndianNumbers) {
+  const Bytes data = {0xFF, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+  EXPECT_EQ(read_be16(data, 0), 0xFF01u);
+  EXPECT_EQ(read_be16(data, 8), 0x0809u);
+  EXPECT_EQ(read_be32(data, 0), 0xFF010203u);
+  EXPECT_EQ(read_be(data, 1, 0), 0u);
+  EXPECT_EQ(read_be(data, 1, 3), 0x010203u);
+  EXPECT_EQ(read_be(data, 0, 8), 0xFF01020304050607u);
+  EXPECT_EQ(read_be(data, 0, 10), 0x0203040506070809u); // only the last eight bytes count
+}
+
 } // namespace
 } // namespace tolvex

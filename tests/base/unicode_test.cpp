@@ -72,6 +72,24 @@ TEST(Unicode, WhiteSpaceIsTheFixedList) {
   EXPECT_FALSE(is_blank("\xE2\x80\x8B")); // zero-width space is not white space
 }
 
+TEST(Unicode, WhiteSpaceAtEitherEndOfAText) {
+  struct Case {
+    std::string_view text;
+    bool starts, ends;
+  } cases[] = {
+      {"", false, false},
+      {" a", true, false},
+      {"a\t", false, true},
+      {"\xC2\xA0x\xE3\x80\x80", true, true}, // no-break and ideographic space
+      {"\xE2\x80\x8Bx\xE2\x80\x8B", false, false},
+      {"\x80", false, false}, // a stray continuation byte
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(starts_with_white_space(c.text), c.starts) << c.text;
+    EXPECT_EQ(ends_with_white_space(c.text), c.ends) << c.text;
+  }
+}
+
 TEST(Unicode, IcuPropertiesAndCaseMapping) {
   EXPECT_TRUE(is_alphabetic(U'é'));
   EXPECT_FALSE(is_alphabetic(U'1'));
