@@ -43,46 +43,6 @@ std::int32_t int_parameter(const Dictionary& params, std::string_view key, std::
   return number ? saturating_cast<std::int32_t>(*number) : fallback;
 }
 
-std::vector<std::string> filter_list(const Dictionary& dict, const ObjectResolver& resolve) {
-  std::vector<std::string> names;
-  const Object* entry = dict.get("Filter");
-  if (entry == nullptr) return names;
-  Object value = follow(*entry, resolve);
-  if (const std::string* name = value.as_name()) {
-    names.push_back(*name);
-  } else if (const Array* array = value.as_array()) {
-    for (const Object& element : *array) {
-      Object item = follow(element, resolve);
-      if (const std::string* element_name = item.as_name()) names.push_back(*element_name);
-    }
-  }
-  return names;
-}
-
-std::vector<std::optional<Dictionary>> parameter_list(const Dictionary& dict,
-                                                      const ObjectResolver& resolve) {
-  std::vector<std::optional<Dictionary>> params;
-  // DP is looked at only when there is no DecodeParms entry at all, null included.
-  const Object* entry = dict.get("DecodeParms");
-  if (entry == nullptr) entry = dict.get("DP");
-  if (entry == nullptr) return params;
-  Object value = follow(*entry, resolve);
-  if (const Dictionary* single = value.as_dict()) {
-    params.emplace_back(*single);
-  } else if (const Array* array = value.as_array()) {
-    params.reserve(array->size());
-    for (const Object& element : *array) {
-      Object item = follow(element, resolve);
-      if (const Dictionary* d = item.as_dict()) {
-        params.emplace_back(*d);
-      } else {
-        params.emplace_back(std::nullopt);
-      }
-    }
-  }
-  return params;
-}
-
 // ---- PNG and TIFF predictors ----
 
 std::uint8_t paeth(int a, int b, int c) {
@@ -187,6 +147,46 @@ struct LzwTable {
 };
 
 } // namespace
+
+std::vector<std::string> filter_list(const Dictionary& dict, const ObjectResolver& resolve) {
+  std::vector<std::string> names;
+  const Object* entry = dict.get("Filter");
+  if (entry == nullptr) return names;
+  Object value = follow(*entry, resolve);
+  if (const std::string* name = value.as_name()) {
+    names.push_back(*name);
+  } else if (const Array* array = value.as_array()) {
+    for (const Object& element : *array) {
+      Object item = follow(element, resolve);
+      if (const std::string* element_name = item.as_name()) names.push_back(*element_name);
+    }
+  }
+  return names;
+}
+
+std::vector<std::optional<Dictionary>> parameter_list(const Dictionary& dict,
+                                                      const ObjectResolver& resolve) {
+  std::vector<std::optional<Dictionary>> params;
+  // DP is looked at only when there is no DecodeParms entry at all, null included.
+  const Object* entry = dict.get("DecodeParms");
+  if (entry == nullptr) entry = dict.get("DP");
+  if (entry == nullptr) return params;
+  Object value = follow(*entry, resolve);
+  if (const Dictionary* single = value.as_dict()) {
+    params.emplace_back(*single);
+  } else if (const Array* array = value.as_array()) {
+    params.reserve(array->size());
+    for (const Object& element : *array) {
+      Object item = follow(element, resolve);
+      if (const Dictionary* d = item.as_dict()) {
+        params.emplace_back(*d);
+      } else {
+        params.emplace_back(std::nullopt);
+      }
+    }
+  }
+  return params;
+}
 
 // ---- FlateDecode ----
 

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/error.h"
@@ -22,6 +25,16 @@ inline constexpr std::size_t kMaxDecodedStreamSize = std::size_t{256} << 20;
 // returns the object reached. Filter and DecodeParms values go through it; an empty
 // resolver leaves references as they are, so they count as absent.
 using ObjectResolver = std::function<Object(const Object&)>;
+
+// The names in a stream dictionary's Filter entry, a name or an array of them;
+// elements that are not names are skipped.
+std::vector<std::string> filter_list(const Dictionary& dict, const ObjectResolver& resolve = {});
+
+// The dictionaries of its DecodeParms entry, or of DP when there is no DecodeParms
+// entry at all: one for a single dictionary, one per element of an array (nothing
+// for an element that is not a dictionary).
+std::vector<std::optional<Dictionary>> parameter_list(const Dictionary& dict,
+                                                      const ObjectResolver& resolve = {});
 
 // Runs the filters named by the stream's Filter entry, in order, each with its
 // DecodeParms (or DP) entry, on the stored bytes. A filter not implemented here

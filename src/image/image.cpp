@@ -371,37 +371,9 @@ bool has_filter(const PdfFile& file, const Dictionary& dict, std::string_view na
   return false;
 }
 
-std::vector<std::string> filter_names(const PdfFile& file, const Dictionary& dict) {
-  std::vector<std::string> names;
-  const Object* value = dict.get("Filter");
-  if (value == nullptr) return names;
-  const Object filter = resolve(file, *value);
-  if (const std::string* single = filter.as_name()) {
-    names.push_back(*single);
-  } else if (const Array* list = filter.as_array()) {
-    for (const Object& element : *list) {
-      if (std::optional<std::string> name = resolve_name(file, element)) {
-        names.push_back(std::move(*name));
-      }
-    }
-  }
-  return names;
-}
-
-std::vector<std::optional<Dictionary>> decode_parms_list(const PdfFile& file,
-                                                         const Dictionary& dict) {
-  std::vector<std::optional<Dictionary>> list;
-  const Object* value = dict.get("DecodeParms");
-  if (value == nullptr) value = dict.get("DP");
-  if (value == nullptr) return list;
-  const Object parms = resolve(file, *value);
-  if (const Array* array = parms.as_array()) {
-    for (const Object& element : *array)
-      list.push_back(resolve_dict(file, element));
-  } else if (const Dictionary* single = parms.as_dict()) {
-    list.emplace_back(*single);
-  }
-  return list;
+// References in Filter and DecodeParms followed as the file's lookups do.
+ObjectResolver resolver_of(const PdfFile& file) {
+  return [&file](const Object& value) { return resolve(file, value); };
 }
 
 std::optional<std::size_t> find_jbig2_filter(const std::vector<std::string>& names) {
@@ -431,8 +403,8 @@ ColorSpaceInfo color_space_info(const PdfFile& file, const Dictionary& dict,
 Bytes decode_ccitt_image(const PdfFile& file, ByteView stored, const Stream& image,
                          std::uint32_t width, std::uint32_t height) {
   const Dictionary& dict = image.dictionary;
-  const std::vector<std::string> names = filter_names(file, dict);
-  const std::vector<std::optional<Dictionary>> parms = decode_parms_list(file, dict);
+  const std::vector<std::string> names = filter_list(dict, resolver_of(file));
+  const std::vector<std::optional<Dictionary>> parms = parameter_list(dict, resolver_of(file));
   const auto fax = std::find_if(names.begin(), names.end(), is_fax_filter);
   if (fax == names.end()) return {};
   const std::size_t position = static_cast<std::size_t>(fax - names.begin());
@@ -574,8 +546,8 @@ std::optional<EncodedImage> decode_image_xobject(const PdfFile& file, const Stre
     std::optional<Bytes> data = stream_bytes(file, image);
     if (!data) return std::nullopt;
     std::optional<Bytes> globals;
-    const std::vector<std::optional<Dictionary>> parms = decode_parms_list(file, dict);
-    const std::size_t at = find_jbig2_filter(filter_names(file, dict)).value_or(0);
+    const std::vector<std::optional<Dictionary>> parms = parameter_list(dict, resolver_of(file));
+    const std::size_t at = find_jbig2_filter(filter_list(dict, resolver_of(file))).value_or(0);
     if (at < parms.size() && parms[at]) {
       if (std::optional<Stream> stream = dict_get_stream(file, *parms[at], "JBIG2Globals")) {
         globals = stream_bytes(file, *stream);
