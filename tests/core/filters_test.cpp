@@ -175,7 +175,7 @@ Bytes zero_bomb(std::size_t mebibytes) {
     zs.next_out = out.data();
     zs.avail_out = static_cast<uInt>(out.size());
     deflate(&zs, Z_FULL_FLUSH);
-    out.resize(out.size() - zs.avail_out);
+    out.erase(out.begin() + (zs.next_out - out.data()), out.end()); // keep what was written
   };
   run(first); // with the zlib header
   run(block); // after a full flush: the same bytes for every further MiB
