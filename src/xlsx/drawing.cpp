@@ -29,29 +29,6 @@ std::int64_t crop_of(double fraction) {
   return round_ties_away_to<std::int64_t>(std::fmax(fraction, 0.0) * 100000);
 }
 
-std::string relationship_type(std::string_view name) {
-  std::string type(kOfficeRelationshipsNamespace);
-  type += '/';
-  type += name;
-  return type;
-}
-
-void write_relationship(std::string& out, std::string_view id, std::string_view type,
-                        std::string_view target) {
-  out += "<Relationship";
-  xlsx_write_attribute(out, "Id", id);
-  xlsx_write_attribute(out, "Type", relationship_type(type));
-  xlsx_write_attribute(out, "Target", target);
-  out += " />";
-}
-
-void open_relationships(std::string& out) {
-  out += kXlsxDeclaration;
-  out += "<Relationships";
-  xlsx_write_attribute(out, "xmlns", kPackageRelationshipsNamespace);
-  out += '>';
-}
-
 void write_anchor(std::string& out, const SheetImage& image, std::uint64_t number) {
   const std::string k = format_integer(static_cast<std::int64_t>(number));
   const std::int64_t cx = emu_of(image.width);

@@ -54,29 +54,6 @@ std::string_view first_chars(std::string_view text, std::size_t count) {
   return text.substr(0, pos);
 }
 
-std::string relationship_type(std::string_view name) {
-  std::string type(kOfficeRelationshipsNamespace);
-  type += '/';
-  type += name;
-  return type;
-}
-
-void write_relationship(std::string& out, std::string_view id, std::string_view type,
-                        std::string_view target) {
-  out += "<Relationship";
-  xlsx_write_attribute(out, "Id", id);
-  xlsx_write_attribute(out, "Type", relationship_type(type));
-  xlsx_write_attribute(out, "Target", target);
-  out += " />";
-}
-
-void open_relationships(std::string& out) {
-  out += kXlsxDeclaration;
-  out += "<Relationships";
-  xlsx_write_attribute(out, "xmlns", kPackageRelationshipsNamespace);
-  out += '>';
-}
-
 void write_default(std::string& out, std::string_view extension, std::string_view type) {
   out += "<Default";
   xlsx_write_attribute(out, "Extension", extension);

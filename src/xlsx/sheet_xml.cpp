@@ -87,6 +87,25 @@ void xlsx_write_escaped_text(std::string& out, std::string_view text) {
   xml_write_escaped_text(out, text);
 }
 
+void write_relationship(std::string& out, std::string_view id, std::string_view name,
+                        std::string_view target) {
+  std::string type(kOfficeRelationshipsNamespace);
+  type += '/';
+  type += name;
+  out += "<Relationship";
+  xlsx_write_attribute(out, "Id", id);
+  xlsx_write_attribute(out, "Type", type);
+  xlsx_write_attribute(out, "Target", target);
+  out += " />";
+}
+
+void open_relationships(std::string& out) {
+  out += kXlsxDeclaration;
+  out += "<Relationships";
+  xlsx_write_attribute(out, "xmlns", kPackageRelationshipsNamespace);
+  out += '>';
+}
+
 std::string strip_invalid_xml_chars(std::string_view text) { return keep_xml_bmp_chars(text); }
 
 std::string float_to_trimmed_text(double value) {

@@ -40,6 +40,14 @@ void xlsx_write_escaped_text(std::string& out, std::string_view text);
 // and CR, U+FFFE, U+FFFF) and write an ill-formed UTF-8 sequence as U+FFFD, so no
 // value can make a part unreadable.
 
+// Appends one `<Relationship Id Type Target />` of a relationships part, the
+// type being the office-document relationship `name` ("styles", "drawing", …).
+void write_relationship(std::string& out, std::string_view id, std::string_view name,
+                        std::string_view target);
+// Appends the declaration and the opening `<Relationships xmlns="…">` of a
+// relationships part; the caller closes it.
+void open_relationships(std::string& out);
+
 // Cell text as it may be stored: TAB, LF, CR, U+0020..U+D7FF and U+E000..U+FFFD
 // are kept, every other character (all beyond U+FFFF included) is dropped.
 std::string strip_invalid_xml_chars(std::string_view text);
