@@ -36,6 +36,16 @@ WordRun picture_run(Bytes data, bool is_jpeg, double width, double height, std::
 
 } // namespace
 
+std::string color_text(Rgb color) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::uint8_t channel : {color.red, color.green, color.blue}) {
+    out += kDigits[channel >> 4];
+    out += kDigits[channel & 0x0F];
+  }
+  return out;
+}
+
 WordRun default_word_run() { return WordRun{}; }
 
 DrawingShape default_drawing_shape() { return DrawingShape{}; }

@@ -266,6 +266,9 @@ struct MediaItem {
   friend bool operator==(const MediaItem&, const MediaItem&) = default;
 };
 
+// The model's text of a colour: six upper-case hexadecimal digits, red first.
+std::string color_text(Rgb color);
+
 // A run with every default: empty text, Calibri 11 pt in black, scale 1.0, no
 // picture or shape, every flag off.
 WordRun default_word_run();

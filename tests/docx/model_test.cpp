@@ -289,3 +289,14 @@ TEST(WordModel, BuildersAppendInOrderAndReturnWhatTheyAppended) {
 
 } // namespace
 } // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+TEST(WordModel, ColourTextIsUpperCaseHexRedFirst) {
+  EXPECT_EQ(color_text(Rgb{0, 0, 0}), "000000");
+  EXPECT_EQ(color_text(Rgb{255, 10, 0xAB}), "FF0AAB");
+}
+
+} // namespace
+} // namespace tolvex
