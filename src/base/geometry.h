@@ -1,7 +1,9 @@
 // Plain geometric values shared by fonts, images, content and layout.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace tolvex {
@@ -57,5 +59,34 @@ struct Subpath {
 
   friend bool operator==(const Subpath&, const Subpath&) = default;
 };
+
+// The box around the points added to it, points with NaN coordinates left out:
+// every edge is NaN until a point counts.
+struct PointBounds {
+  double x0 = std::numeric_limits<double>::quiet_NaN();
+  double y0 = std::numeric_limits<double>::quiet_NaN();
+  double x1 = std::numeric_limits<double>::quiet_NaN();
+  double y1 = std::numeric_limits<double>::quiet_NaN();
+
+  void add(double x, double y) {
+    x0 = std::fmin(x0, x);
+    x1 = std::fmax(x1, x);
+    y0 = std::fmin(y0, y);
+    y1 = std::fmax(y1, y);
+  }
+};
+
+// The box over a subpath's end points and the control points of its curves.
+inline PointBounds subpath_bounds(const Subpath& subpath) {
+  PointBounds box;
+  for (const PathSegment& segment : subpath.segments) {
+    box.add(segment.x, segment.y);
+    if (segment.kind == SegmentKind::Cubic) {
+      box.add(segment.c1x, segment.c1y);
+      box.add(segment.c2x, segment.c2y);
+    }
+  }
+  return box;
+}
 
 }  // namespace tolvex
