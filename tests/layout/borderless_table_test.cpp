@@ -181,6 +181,25 @@ TEST(BorderlessTable, SpanOfSixtyPointsIsEnough) {
   EXPECT_FALSE(detect(block(59.99), rule).has_value());
 }
 
+TEST(BorderlessTable, NarrowColumnJoinsItsNeighbour) {
+  // One-letter keys with a mark beside them make a column 11 wide beside
+  // columns of 65 and more: it joins the column on its right.
+  std::vector<TextLine> lines;
+  const char* keys[] = {"A", "B", "C"};
+  const char* figures[] = {"1,200", "800", "75"};
+  for (int i = 0; i < 3; ++i) {
+    const double y = 700 - 15.0 * i;
+    lines.push_back(line_of({word_at(keys[i], 50, y), word_at("*", 66, y), word_at("note", 180, y),
+                             word_ending(figures[i], 330, y)}));
+  }
+  const std::optional<Table> table = detect(lines, {h_rule(707, 50, 330)});
+  ASSERT_TRUE(table.has_value());
+  EXPECT_EQ(table->columns, 3u);
+  ASSERT_EQ(table->column_widths.size(), 3u);
+  EXPECT_GT(table->column_widths[0], 50);
+  EXPECT_EQ(row_texts(*table, 0), (std::vector<std::string>{"A *", "note", "1,200"}));
+}
+
 TEST(BorderlessTable, NumberSplitOverAColumnBoundaryFillsBothCells) {
   // On the last row the two figures stand closer than the segment gap, so they
   // come as one piece across the boundary between the figure columns (at 271).
