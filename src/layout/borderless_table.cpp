@@ -19,6 +19,7 @@
 #include "layout/cell_text.h"
 #include "layout/ruled_table.h"
 #include "layout/segments.h"
+#include "layout/work_budget.h"
 
 namespace tolvex {
 
@@ -32,7 +33,7 @@ constexpr double kColumnSlack = 1;
 // Rulings visited near the row boundaries of one table, when snapping them and
 // when setting the rule flags. A real table meets one or two per boundary; a
 // hostile list of thousands of rules stacked on one line stops there, the
-// boundaries not yet reached keeping their place and getting no rule.
+// boundaries from there on keeping their place and getting no rule flag.
 constexpr std::size_t kBoundaryRuleVisits = std::size_t{1} << 22;
 // Tests of one cell against one filled shape inside the table when looking for
 // shading. Real tables stay far below; a table under more shapes than this
@@ -540,12 +541,13 @@ std::vector<bool> row_rule_flags(std::span<const double> ys, std::span<const Rul
   }
   rules = sorted_by_height(std::move(rules));
   std::vector<bool> flags(ys.size(), false);
-  std::size_t visits = 0;
-  for (std::size_t i = 0; i < ys.size() && visits <= kBoundaryRuleVisits; ++i) {
+  WorkBudget budget{.limit = kBoundaryRuleVisits};
+  for (std::size_t i = 0; i < ys.size(); ++i) {
     double sum = 0;
     // Every term is positive, so a sum that reaches the share stays there.
     for (const RuleAtHeight& r : within(rules, ys[i], 1.5)) {
-      if (++visits > kBoundaryRuleVisits || sum / width >= 0.6) break;
+      if (sum / width >= 0.6) break;
+      if (!budget.spend()) return flags;
       sum += r.value;
     }
     flags[i] = sum / width >= 0.6;
@@ -677,13 +679,13 @@ void snap_row_boundaries(std::span<double> boundaries, std::span<const Ruling> r
     heights.push_back(r);
   }
 
-  std::size_t visits = 0;
+  WorkBudget budget{.limit = kBoundaryRuleVisits};
   for (double& y : boundaries) {
     const double at = y;
     const RuleAtHeight* best = nullptr;
     double best_distance = 0;
     for (const RuleAtHeight& r : within(heights, at, 6)) {
-      if (++visits > kBoundaryRuleVisits) return;
+      if (!budget.spend()) return;
       const double distance = std::fabs(r.y - at);
       if (best == nullptr || distance < best_distance ||
           (distance == best_distance && r.index < best->index)) {
