@@ -118,32 +118,7 @@ std::vector<CellRun> pieces_of_line(std::span<const TextRun* const> runs) {
   return pieces;
 }
 
-// A box over points with NaN coordinates left out; empty until a point counts.
-struct Box {
-  double x0 = std::numeric_limits<double>::quiet_NaN();
-  double y0 = std::numeric_limits<double>::quiet_NaN();
-  double x1 = std::numeric_limits<double>::quiet_NaN();
-  double y1 = std::numeric_limits<double>::quiet_NaN();
-
-  void add(double x, double y) {
-    x0 = std::fmin(x0, x);
-    x1 = std::fmax(x1, x);
-    y0 = std::fmin(y0, y);
-    y1 = std::fmax(y1, y);
-  }
-};
-
-Box box_of(const Subpath& subpath) {
-  Box box;
-  for (const PathSegment& segment : subpath.segments) {
-    box.add(segment.x, segment.y);
-    if (segment.kind == SegmentKind::Cubic) {
-      box.add(segment.c1x, segment.c1y);
-      box.add(segment.c2x, segment.c2y);
-    }
-  }
-  return box;
-}
+using Box = PointBounds;
 
 struct FillCandidate {
   Box box;
@@ -220,7 +195,7 @@ std::optional<RegionFill> region_fill_color(std::span<const PaintedPath> paths, 
     if (!path.fill) continue;
     for (const Subpath& subpath : path.subpaths) {
       if (subpath.segments.empty()) continue;
-      const Box box = box_of(subpath);
+      const Box box = subpath_bounds(subpath);
       // Written so that a NaN edge (a subpath of NaN points only) fails.
       if (!(box.x1 > box.x0 && box.y1 > box.y0)) continue;
       const double w = box.x1 - box.x0;

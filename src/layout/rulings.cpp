@@ -46,15 +46,8 @@ struct Box {
 };
 
 Box box_of(const Subpath& subpath) {
-  Box box;
-  for (const PathSegment& segment : subpath.segments) {
-    box.add(segment.x, segment.y);
-    if (segment.kind == SegmentKind::Cubic) {
-      box.add(segment.c1x, segment.c1y);
-      box.add(segment.c2x, segment.c2y);
-    }
-  }
-  return box;
+  const PointBounds bounds = subpath_bounds(subpath);
+  return Box{bounds.x0, bounds.y0, bounds.x1, bounds.y1};
 }
 
 Ruling horizontal(double y, double x0, double x1) {
