@@ -17,8 +17,8 @@ bool box_has_nan(const Table& table) {
          std::isnan(table.y1);
 }
 
-// The overlap of two boxes, each axis clipped at 0. A box with a NaN side
-// overlaps nothing.
+} // namespace
+
 double overlap_area(const Table& a, const Table& b) {
   if (box_has_nan(a) || box_has_nan(b)) return 0;
   const double height = std::fmax(std::fmin(a.y1, b.y1) - std::fmax(a.y0, b.y0), 0.0);
@@ -27,6 +27,8 @@ double overlap_area(const Table& a, const Table& b) {
 }
 
 double box_area(const Table& table) { return (table.x1 - table.x0) * (table.y1 - table.y0); }
+
+namespace {
 
 // rows x columns, the largest value when the product does not fit.
 std::uint64_t cell_count(const Table& table) {

@@ -10,6 +10,13 @@
 
 namespace tolvex {
 
+// The overlap area of two tables' boxes, each axis clipped at 0; 0 when a box
+// has a NaN side.
+double overlap_area(const Table& a, const Table& b);
+
+// The area of a table's box.
+double box_area(const Table& table);
+
 // Some table's box overlaps the candidate's by more than nothing and by at
 // least 0.3 x the smaller of the two box areas, and it has at least as many
 // cells (rows x columns) as the candidate.
