@@ -15,12 +15,20 @@
 // DIR/page-N-image-M.png (or .jpg); --summary prints only the counts and the
 // time each page took, in milliseconds.
 //
+//   tolvex-dump tables FILE [--pages SEL] [--password PW] [--mode excel|flowing|precise]
+//
+// prints the tables detected on each selected page as one JSON object per
+// line: page size and per table its box, grid, rule flags and cells. --mode
+// picks the entry point of the Excel conversion (the default) or of the Word
+// conversion's flowing or precise pages.
+//
 // A new view: a function taking the parsed Options and an entry in kCommands.
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +41,7 @@
 #include "core/document.h"
 #include "core/page_range.h"
 #include "ffi/json.h"
+#include "layout/detect_tables.h"
 
 namespace tolvex {
 namespace {
@@ -40,7 +49,9 @@ namespace {
 int usage() {
   std::fputs("usage: tolvex-dump layout FILE [--pages SEL] [--password PW]\n"
              "       tolvex-dump content FILE [--pages SEL] [--password PW] [--images DIR] "
-             "[--summary]\n",
+             "[--summary]\n"
+             "       tolvex-dump tables FILE [--pages SEL] [--password PW] "
+             "[--mode excel|flowing|precise]\n",
              stderr);
   return 2;
 }
@@ -51,6 +62,7 @@ struct Options {
   std::optional<std::string> pages;
   std::optional<std::string> images; // content: where pictures are written
   bool summary = false;              // content: counts and times only
+  std::string mode = "excel";        // tables: which entry point
 };
 
 // The opened document and the indices of the selected pages, or the exit status
@@ -391,15 +403,83 @@ int dump_content(const Options& options) {
   return 0;
 }
 
+// ---- tables ------------------------------------------------------------------------
+
+void write_table(std::string& text, const Table& table) {
+  Out out(text);
+  out.number("x0", table.x0)
+      .number("y0", table.y0)
+      .number("x1", table.x1)
+      .number("y1", table.y1)
+      .integer("rows", table.rows)
+      .integer("columns", table.columns)
+      .number("text_size", table.text_size)
+      .boolean("underlined_fields", table.underlined_fields);
+  out.array("column_widths", table.column_widths.size(),
+            [&](std::size_t i) { append_number(text, table.column_widths[i]); });
+  out.array("row_heights", table.row_heights.size(),
+            [&](std::size_t i) { append_number(text, table.row_heights[i]); });
+  out.array("row_rules", table.row_rules.size(),
+            [&](std::size_t i) { text += table.row_rules[i] ? "true" : "false"; });
+  out.array("column_rules", table.column_rules.size(),
+            [&](std::size_t i) { text += table.column_rules[i] ? "true" : "false"; });
+  out.array("cells", table.cells.size(), [&](std::size_t i) {
+    const TableCell& cell = table.cells[i];
+    Out c(text);
+    c.integer("row", cell.row)
+        .integer("column", cell.column)
+        .integer("row_span", cell.row_span)
+        .integer("column_span", cell.column_span)
+        .string("text", cell.text)
+        .integer("alignment", cell.alignment)
+        .number("inset_left", cell.inset_left)
+        .number("inset_right", cell.inset_right)
+        .boolean("vertically_centred", cell.vertically_centred);
+    if (cell.shading) c.colour("shading", *cell.shading);
+  });
+}
+
+int dump_tables(const Options& options) {
+  using Detector = std::vector<Table> (*)(std::span<const PaintedPath>, std::span<const TextLine>,
+                                          double, double);
+  Detector detect = nullptr;
+  if (options.mode == "excel") detect = detect_tables_for_excel;
+  if (options.mode == "flowing") detect = detect_tables_for_word_flowing;
+  if (options.mode == "precise") detect = detect_tables_for_word_precise;
+  if (!detect) return usage();
+  Selection selection = open_selection(options);
+  if (!selection.document) return selection.status;
+  const std::vector<std::size_t>& indices = selection.indices;
+  std::size_t next = 0;
+  auto done =
+      extract_each_page(*selection.document, indices, ConvertContext{}, [&](PageLayout&& page) {
+        const std::vector<Table> tables = detect(page.paths, page.lines, page.width, page.height);
+        std::string text;
+        Out(text)
+            .integer("page", indices.at(next++) + 1)
+            .number("width", page.width)
+            .number("height", page.height)
+            .array("tables", tables.size(), [&](std::size_t i) { write_table(text, tables[i]); });
+        print_line(text);
+      });
+  if (!done) {
+    std::fprintf(stderr, "%s\n", done.error().display().c_str());
+    return 1;
+  }
+  return 0;
+}
+
 struct Command {
   std::string_view name;
   int (*run)(const Options&);
   bool content_options; // takes --images and --summary
+  bool table_options;   // takes --mode
 };
 
 constexpr Command kCommands[] = {
-    {"layout", dump_layout, false},
-    {"content", dump_content, true},
+    {"layout", dump_layout, false, false},
+    {"content", dump_content, true, false},
+    {"tables", dump_tables, false, true},
 };
 
 } // namespace
@@ -424,6 +504,8 @@ int main(int argc, char** argv) {
       options.password = argv[++i];
     } else if (arg == "--images" && has_value && command->content_options) {
       options.images = argv[++i];
+    } else if (arg == "--mode" && has_value && command->table_options) {
+      options.mode = argv[++i];
     } else if (arg == "--summary" && command->content_options) {
       options.summary = true;
     } else if (!arg.starts_with("--") && !have_file) {
