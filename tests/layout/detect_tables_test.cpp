@@ -9,6 +9,7 @@
 #include "layout/detect_tables.h"
 #include "layout/fallback_table.h"
 #include "layout/ruled_table.h"
+#include "layout/rules_only_table.h"
 #include "layout/rulings.h"
 #include "run_builders.h"
 
@@ -185,6 +186,24 @@ TEST(DetectTables, DenseRowScan) {
   WorkBudget empty{.limit = 0};
   const std::vector<TextLine> three = {spread, spread, spread};
   EXPECT_FALSE(has_dense_row(table, three, empty));
+}
+
+TEST(DetectTables, StackOfRowRulesIsARulesOnlyTable) {
+  std::vector<PaintedPath> paths;
+  for (double y : {100.0, 80.0, 60.0, 40.0})
+    paths.push_back(h_line(y, 0, 100));
+  const std::vector<TextLine> lines = {words(87, {{"a1", 5}, {"b1", 60}}),
+                                       words(67, {{"a2", 5}, {"b2", 60}}),
+                                       words(47, {{"a3", 5}, {"b3", 60}})};
+  const std::vector<Table> tables = detect(paths, lines);
+  ASSERT_EQ(tables.size(), 1u);
+  std::vector<Ruling> found = ruling_candidates(paths);
+  drop_strike_through_rulings(found, lines);
+  const std::vector<Table> rules_only = build_rules_only_tables(found, lines, paths);
+  ASSERT_EQ(rules_only.size(), 1u);
+  EXPECT_EQ(tables[0], rules_only[0]);
+  EXPECT_EQ(grid_texts(tables[0]),
+            (std::vector<std::vector<std::string>>{{"a1", "b1"}, {"a2", "b2"}, {"a3", "b3"}}));
 }
 
 // A header and three rows of prices, baselines 15 apart from y = 700 down, with
