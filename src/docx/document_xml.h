@@ -11,13 +11,12 @@
 #include "base/bytes.h"
 #include "docx/model.h"
 #include "docx/table_xml.h"
+#include "docx/xml.h"
 
 namespace tolvex {
 
 inline constexpr std::string_view kWordprocessingMainNamespace =
     "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-inline constexpr std::string_view kOfficeRelationshipsNamespace =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // From a paragraph run (by address) to the position of its picture in the media
 // list. Only looked up, never iterated.

@@ -12,10 +12,6 @@ namespace tolvex {
 
 namespace {
 
-constexpr std::string_view kContentTypesNamespace =
-    "http://schemas.openxmlformats.org/package/2006/content-types";
-constexpr std::string_view kPackageRelationshipsNamespace =
-    "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr std::string_view kOfficeDocumentType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 constexpr std::string_view kStylesType =

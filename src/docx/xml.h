@@ -13,6 +13,14 @@ namespace tolvex {
 
 inline constexpr std::string_view kXmlDeclaration = R"(<?xml version="1.0" encoding="utf-8"?>)";
 
+// The package-level namespaces every Office package (Word and workbook) uses.
+inline constexpr std::string_view kContentTypesNamespace =
+    "http://schemas.openxmlformats.org/package/2006/content-types";
+inline constexpr std::string_view kPackageRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr std::string_view kOfficeRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
 // Appends "</name>".
 void xml_write_end_tag(std::string& out, std::string_view name);
 

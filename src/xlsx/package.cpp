@@ -17,8 +17,6 @@
 namespace tolvex {
 namespace {
 
-constexpr std::string_view kContentTypesNamespace =
-    "http://schemas.openxmlformats.org/package/2006/content-types";
 constexpr std::string_view kExtendedPropertiesNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties";
 constexpr std::string_view kDocPropsVTypesNamespace =

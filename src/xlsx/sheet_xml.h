@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "docx/xml.h"
 #include "xlsx/model.h"
 
 namespace tolvex {
@@ -25,10 +26,6 @@ inline constexpr std::string_view kXlsxDeclaration =
 
 inline constexpr std::string_view kSpreadsheetMainNamespace =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-inline constexpr std::string_view kOfficeRelationshipsNamespace =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-inline constexpr std::string_view kPackageRelationshipsNamespace =
-    "http://schemas.openxmlformats.org/package/2006/relationships";
 
 // Appends ` name="value"` with the double quote, "&", "<" and ">" escaped.
 void xlsx_write_attribute(std::string& out, std::string_view name, std::string_view value);
