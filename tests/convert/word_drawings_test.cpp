@@ -7,28 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "path_builders.h"
+
 namespace tolvex {
 namespace {
 
 constexpr double kWidth = 600;
 constexpr double kHeight = 842;
 
-PathSegment seg(SegmentKind kind, double x, double y) {
-  PathSegment s;
-  s.kind = kind;
-  s.x = x;
-  s.y = y;
-  return s;
-}
-
-Subpath polyline(std::vector<std::pair<double, double>> points, bool closed) {
-  Subpath subpath;
-  subpath.closed = closed;
-  for (std::size_t i = 0; i < points.size(); ++i)
-    subpath.segments.push_back(
-        seg(i == 0 ? SegmentKind::Move : SegmentKind::Line, points[i].first, points[i].second));
-  return subpath;
-}
+using test::polyline;
+using test::seg;
 
 PaintedPath filled_rect(double x0, double y0, double x1, double y1, Rgb color = {}) {
   PaintedPath path;

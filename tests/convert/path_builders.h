@@ -1,0 +1,30 @@
+// Paths made in memory for the Word conversion suites.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "base/geometry.h"
+
+namespace tolvex::test {
+
+inline PathSegment seg(SegmentKind kind, double x, double y) {
+  PathSegment s;
+  s.kind = kind;
+  s.x = x;
+  s.y = y;
+  return s;
+}
+
+// A subpath through the points in order: a move to the first, lines to the rest.
+inline Subpath polyline(std::vector<std::pair<double, double>> points, bool closed) {
+  Subpath subpath;
+  subpath.closed = closed;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    subpath.segments.push_back(
+        seg(i == 0 ? SegmentKind::Move : SegmentKind::Line, points[i].first, points[i].second));
+  return subpath;
+}
+
+} // namespace tolvex::test
