@@ -399,21 +399,26 @@ std::unexpected<JsonReadError> JsonReader::invalid_type(std::string_view expecte
   return placed({"invalid type: " + found + ", expected " + std::string(expected), std::nullopt});
 }
 
-JsonRead<bool> JsonReader::next_element(bool& first) {
+JsonRead<bool> JsonReader::next_item(bool& first, unsigned char close, std::string_view eof,
+                                     std::string_view expected) {
   auto peek = peek_past_white();
-  if (!peek) return fail_next(as_string(kEofList));
-  if (*peek == ']') return false;
+  if (!peek) return fail_next(as_string(eof));
+  if (*peek == close) return false;
   if (*peek == ',' && !first) {
     eat();
     peek = peek_past_white();
   } else if (first) {
     first = false;
   } else {
-    return fail_next("expected `,` or `]`");
+    return fail_next(as_string(expected));
   }
   if (!peek) return fail_next(as_string(kEofValue));
-  if (*peek == ']') return fail_next("trailing comma");
+  if (*peek == close) return fail_next("trailing comma");
   return true;
+}
+
+JsonRead<bool> JsonReader::next_element(bool& first) {
+  return next_item(first, ']', kEofList, "expected `,` or `]`");
 }
 
 JsonStatus JsonReader::end_array() {
@@ -431,20 +436,10 @@ JsonStatus JsonReader::end_array() {
 }
 
 JsonRead<std::optional<std::string>> JsonReader::next_key(bool& first) {
-  auto peek = peek_past_white();
-  if (!peek) return fail_next(as_string(kEofObject));
-  if (*peek == '}') return std::optional<std::string>();
-  if (*peek == ',' && !first) {
-    eat();
-    peek = peek_past_white();
-  } else if (first) {
-    first = false;
-  } else {
-    return fail_next("expected `,` or `}`");
-  }
-  if (!peek) return fail_next(as_string(kEofValue));
-  if (*peek == '}') return fail_next("trailing comma");
-  if (*peek != '"') return fail_next("key must be a string");
+  auto more = next_item(first, '}', kEofObject, "expected `,` or `}`");
+  if (!more) return std::unexpected(std::move(more.error()));
+  if (!*more) return std::optional<std::string>();
+  if (peek_past_white() != '"') return fail_next("key must be a string");
   auto key = read_string();
   if (!key) return std::unexpected(std::move(key.error()));
   return std::optional<std::string>(std::move(*key));

@@ -91,6 +91,11 @@ public:
   // value found when it is a scalar (which may fail on its own first).
   std::unexpected<JsonReadError> invalid_type(std::string_view expected);
 
+  // Inside a list or object closed by `close`: false at the closing byte, true
+  // before another item (consuming the comma in front of it); `first` is true
+  // until the first item. `eof` and `expected` are the container's messages.
+  JsonRead<bool> next_item(bool& first, unsigned char close, std::string_view eof,
+                           std::string_view expected);
   // Inside an array after '[': whether another element follows, consuming the
   // comma before it. `first` is true until the first element.
   JsonRead<bool> next_element(bool& first);
