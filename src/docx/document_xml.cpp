@@ -10,7 +10,7 @@
 #include "docx/picture_xml.h"
 #include "docx/run_xml.h"
 #include "docx/shape_xml.h"
-#include "docx/xml.h"
+#include "ooxml/xml.h"
 
 namespace tolvex {
 

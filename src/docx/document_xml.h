@@ -11,7 +11,7 @@
 #include "base/bytes.h"
 #include "docx/model.h"
 #include "docx/table_xml.h"
-#include "docx/xml.h"
+#include "ooxml/xml.h"
 
 namespace tolvex {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <variant>
 
-#include "docx/xml.h"
-#include "docx/zip.h"
+#include "ooxml/xml.h"
+#include "ooxml/zip.h"
 
 namespace tolvex {
 

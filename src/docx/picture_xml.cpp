@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/numeric.h"
-#include "docx/xml.h"
+#include "ooxml/xml.h"
 
 namespace tolvex {
 

@@ -6,7 +6,7 @@
 #include "base/numeric.h"
 #include "docx/picture_xml.h"
 #include "docx/run_xml.h"
-#include "docx/xml.h"
+#include "ooxml/xml.h"
 
 namespace tolvex {
 

@@ -5,7 +5,7 @@
 
 #include "base/bytes.h"
 #include "base/numeric.h"
-#include "docx/xml.h"
+#include "ooxml/xml.h"
 #include "xlsx/sheet_xml.h"
 
 namespace tolvex {

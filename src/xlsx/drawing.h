@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "docx/zip.h"
+#include "ooxml/zip.h"
 #include "xlsx/model.h"
 
 namespace tolvex {

@@ -8,8 +8,8 @@
 
 #include "base/bytes.h"
 #include "base/unicode.h"
-#include "docx/xml.h"
-#include "docx/zip.h"
+#include "ooxml/xml.h"
+#include "ooxml/zip.h"
 #include "xlsx/drawing.h"
 #include "xlsx/sheet_xml.h"
 #include "xlsx/styles.h"

@@ -6,7 +6,7 @@
 
 #include "base/numeric.h"
 #include "base/unicode.h"
-#include "docx/xml.h"
+#include "ooxml/xml.h"
 
 namespace tolvex {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/geometry.h"
-#include "docx/xml.h"
+#include "ooxml/xml.h"
 #include "xlsx/model.h"
 
 namespace tolvex {

@@ -1,6 +1,6 @@
 #include "xlsx/styles.h"
 
-#include "docx/xml.h"
+#include "ooxml/xml.h"
 
 namespace tolvex {
 namespace {

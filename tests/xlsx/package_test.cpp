@@ -12,7 +12,7 @@
 
 #include "base/bytes.h"
 #include "base/unicode.h"
-#include "docx/zip.h"
+#include "ooxml/zip.h"
 #include "support/zip_reader.h"
 #include "xlsx/sheet_xml.h"
 

@@ -1,4 +1,4 @@
-#include "docx/zip.h"
+#include "ooxml/zip.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "docx/xml.h"
+#include "ooxml/xml.h"
 
 #include <gtest/gtest.h>
 
