@@ -1,4 +1,4 @@
-#include "convert/word_fonts.h"
+#include "word/fonts.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "convert/word_measures.h"
+#include "word/measures.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "convert/word_measures.h"
+#include "word/measures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "base/numeric.h"
 #include "base/unicode.h"
-#include "convert/path_box.h"
+#include "word/path_box.h"
 
 namespace tolvex {
 namespace {

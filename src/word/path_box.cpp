@@ -1,4 +1,4 @@
-#include "convert/path_box.h"
+#include "word/path_box.h"
 
 #include <cmath>
 

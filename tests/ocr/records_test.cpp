@@ -1,4 +1,4 @@
-#include "convert/ocr.h"
+#include "ocr/records.h"
 
 #include <gtest/gtest.h>
 

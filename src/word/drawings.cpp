@@ -1,4 +1,4 @@
-#include "convert/word_drawings.h"
+#include "word/drawings.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/numeric.h"
-#include "convert/path_box.h"
+#include "word/path_box.h"
 
 namespace tolvex {
 namespace {

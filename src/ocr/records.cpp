@@ -1,11 +1,11 @@
-#include "convert/ocr.h"
+#include "ocr/records.h"
 
 #include <array>
 #include <charconv>
 #include <limits>
 #include <utility>
 
-#include "convert/json_reader.h"
+#include "ocr/json_reader.h"
 
 namespace tolvex {
 

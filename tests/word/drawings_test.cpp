@@ -1,4 +1,4 @@
-#include "convert/word_drawings.h"
+#include "word/drawings.h"
 
 #include <cmath>
 #include <limits>

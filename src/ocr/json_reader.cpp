@@ -1,4 +1,4 @@
-#include "convert/json_reader.h"
+#include "ocr/json_reader.h"
 
 #include <algorithm>
 #include <charconv>
