@@ -132,22 +132,19 @@ struct BodyWriter {
   std::uint64_t next_shape_id = kFirstShapeId;
 
   void write_run(const WordRun& run) {
-    if (run.tab) {
+    if (run.is_tab()) {
       out += "<w:r><w:tab /></w:r>";
-      return;
-    }
-    if (run.shape) {
-      write_shape_run(out, *run.shape, next_shape_id);
+    } else if (const DrawingShape* shape = run.shape()) {
+      write_shape_run(out, *shape, next_shape_id);
       ++next_shape_id;
-      return;
-    }
-    if (run.picture && !run_pictures.empty()) {
+    } else if (const RunPicture* picture = run.picture()) {
+      // Only registered pictures have a part to show.
       if (auto found = run_pictures.find(&run); found != run_pictures.end()) {
-        write_picture_run(out, run, media.at(found->second));
-        return;
+        write_picture_run(out, *picture, media.at(found->second));
       }
+    } else {
+      write_text_run(out, run); // nothing for empty text
     }
-    write_text_run(out, run); // nothing for empty text
   }
 
   void write_paragraph(const WordParagraph& p, const WordSection* carried_section) {

@@ -19,18 +19,20 @@ std::int32_t normalized_rotation(std::int32_t rotation) {
 WordRun picture_run(Bytes data, bool is_jpeg, double width, double height, std::int32_t rotation,
                     double crop_left, double crop_top, double crop_right, double crop_bottom,
                     bool flip_horizontal, bool flip_vertical) {
+  RunPicture picture;
+  picture.data = std::move(data);
+  picture.is_jpeg = is_jpeg;
+  picture.width = at_least(width, 1);
+  picture.height = at_least(height, 1);
+  picture.rotation = normalized_rotation(rotation);
+  picture.crop_left = crop_left;
+  picture.crop_top = crop_top;
+  picture.crop_right = crop_right;
+  picture.crop_bottom = crop_bottom;
+  picture.flip_horizontal = flip_horizontal;
+  picture.flip_vertical = flip_vertical;
   WordRun run = default_word_run();
-  run.picture = std::move(data);
-  run.picture_is_jpeg = is_jpeg;
-  run.picture_width = at_least(width, 1);
-  run.picture_height = at_least(height, 1);
-  run.rotation = normalized_rotation(rotation);
-  run.crop_left = crop_left;
-  run.crop_top = crop_top;
-  run.crop_right = crop_right;
-  run.crop_bottom = crop_bottom;
-  run.flip_horizontal = flip_horizontal;
-  run.flip_vertical = flip_vertical;
+  run.content = std::move(picture);
   return run;
 }
 
@@ -82,7 +84,7 @@ WordParagraph& add_tab_stop(WordParagraph& paragraph, double position) {
 
 WordParagraph& add_tab_run(WordParagraph& paragraph) {
   WordRun& run = paragraph.runs.emplace_back(default_word_run());
-  run.tab = true;
+  run.content = RunTab{};
   return paragraph;
 }
 
@@ -91,7 +93,7 @@ WordParagraph& add_text_run(WordParagraph& paragraph, std::string_view text, dou
   std::string kept = keep_xml_bmp_chars(text);
   if (kept.empty()) return paragraph;
   WordRun& run = paragraph.runs.emplace_back(default_word_run());
-  run.text = std::move(kept);
+  run.content = RunText{std::move(kept)};
   run.size = size;
   run.font = std::string(font);
   run.color = std::string(color);
@@ -117,16 +119,17 @@ WordParagraph& add_anchored_picture(WordParagraph& paragraph, Bytes data, bool i
                                     bool flip_vertical) {
   WordRun run = picture_run(std::move(data), is_jpeg, width, height, rotation, crop_left, crop_top,
                             crop_right, crop_bottom, flip_horizontal, flip_vertical);
-  run.picture_x = x;
-  run.picture_y = y;
-  run.anchored = true;
+  RunPicture& picture = std::get<RunPicture>(run.content);
+  picture.x = x;
+  picture.y = y;
+  picture.anchored = true;
   paragraph.runs.push_back(std::move(run));
   return paragraph;
 }
 
 WordParagraph& add_shape_run(WordParagraph& paragraph, DrawingShape shape) {
   WordRun& run = paragraph.runs.emplace_back(default_word_run());
-  run.shape = std::move(shape);
+  run.content = std::move(shape);
   return paragraph;
 }
 

@@ -79,41 +79,74 @@ struct DrawingShape {
   friend bool operator==(const DrawingShape&, const DrawingShape&) = default;
 };
 
-// One run of a paragraph, a table-cell line or a text box. Its kind follows from
-// its fields in this order: a tab (`tab`), a shape (`shape`), a picture
-// (`picture`), else text. The fields marked "run property" are the formatting of
-// text runs.
-struct WordRun {
+// What a run shows: text, a tab, a picture or a shape, never two at once.
+struct RunText {
   std::string text;
-  std::string font = "Calibri";         // run property: family name
-  std::string color = "000000";         // run property
-  std::optional<Bytes> picture;         // a complete PNG or JPEG file
-  std::optional<DrawingShape> shape;    //
-  std::optional<std::string> highlight; // run property: background of the text
-  double picture_width = 0;             // displayed size
-  double picture_height = 0;
+
+  friend bool operator==(const RunText&, const RunText&) = default;
+};
+
+// A single tab character.
+struct RunTab {
+  friend bool operator==(const RunTab&, const RunTab&) = default;
+};
+
+struct RunPicture {
+  Bytes data;        // a complete PNG or JPEG file
+  double width = 0;  // displayed size
+  double height = 0; //
   double crop_left = 0; // fractions of the picture cut away at each edge
   double crop_top = 0;
   double crop_right = 0;
   double crop_bottom = 0;
-  double picture_x = 0; // top-left corner of an anchored picture from the page edges
-  double picture_y = 0;
-  double size = 11;          // run property: font size
-  double spacing = 0;        // run property: extra space between characters, may be negative
-  double scale = 1.0;        // run property: horizontal scale, 1.0 = 100 %
-  double baseline_shift = 0; // run property: positive raises the text
-  std::int32_t rotation = 0; // picture rotation, clockwise degrees, 0..359
-  bool tab = false;          // a single tab character
-  bool picture_is_jpeg = false;
+  double x = 0; // top-left corner of an anchored picture from the page edges
+  double y = 0;
+  std::int32_t rotation = 0; // clockwise degrees, 0..359
+  bool is_jpeg = false;
   bool flip_horizontal = false;
   bool flip_vertical = false;
-  bool anchored = false; // the picture floats at (picture_x, picture_y) behind the text
-  bool bold = false;     // run properties from here on
+  bool anchored = false; // floats at (x, y) behind the text
+
+  friend bool operator==(const RunPicture&, const RunPicture&) = default;
+};
+
+using RunContent = std::variant<RunText, RunTab, RunPicture, DrawingShape>;
+
+// One run of a paragraph, a table-cell line or a text box: what it shows and the
+// run properties, the formatting of its text.
+struct WordRun {
+  RunContent content;
+  std::string font = "Calibri"; // family name
+  std::string color = "000000";
+  std::optional<std::string> highlight; // background of the text
+  double size = 11;
+  double spacing = 0;        // extra space between characters, may be negative
+  double scale = 1.0;        // horizontal scale, 1.0 = 100 %
+  double baseline_shift = 0; // positive raises the text
+  bool bold = false;
   bool italic = false;
   bool rtl = false;
   bool underline = false;
   bool strike = false;
   VerticalTextAlign vertical_align = VerticalTextAlign::None;
+
+  bool is_text() const { return std::holds_alternative<RunText>(content); }
+  bool is_tab() const { return std::holds_alternative<RunTab>(content); }
+  // The text of a text run; empty for the other kinds.
+  std::string_view text() const {
+    const auto* text = std::get_if<RunText>(&content);
+    return text ? std::string_view(text->text) : std::string_view();
+  }
+  // The text of a text run to change; a run of another kind becomes an empty
+  // text run first.
+  std::string& text_mut() {
+    if (!is_text()) content = RunText{};
+    return std::get<RunText>(content).text;
+  }
+  const RunPicture* picture() const { return std::get_if<RunPicture>(&content); }
+  RunPicture* picture() { return std::get_if<RunPicture>(&content); }
+  const DrawingShape* shape() const { return std::get_if<DrawingShape>(&content); }
+  DrawingShape* shape() { return std::get_if<DrawingShape>(&content); }
 
   friend bool operator==(const WordRun&, const WordRun&) = default;
 };

@@ -263,8 +263,8 @@ std::expected<void, std::error_code> write_docx_package(const std::string& path,
         }
       } else {
         for (const WordRun& run : std::get<ParagraphBlock>(block).paragraph.runs) {
-          if (run.picture) {
-            register_media_item(media, run_pictures, run, *run.picture, run.picture_is_jpeg);
+          if (const RunPicture* picture = run.picture()) {
+            register_media_item(media, run_pictures, run, picture->data, picture->is_jpeg);
           }
         }
       }

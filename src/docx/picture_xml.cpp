@@ -50,7 +50,7 @@ void write_doc_properties(std::string& out, const MediaItem& media_item) {
   xml_write_attribute(out, "name", "Picture " + number) += " />";
 }
 
-void write_picture_graphic(std::string& out, const WordRun& run, const MediaItem& media_item,
+void write_picture_graphic(std::string& out, const RunPicture& run, const MediaItem& media_item,
                            std::int64_t cx, std::int64_t cy) {
   const std::string number = format_unsigned(media_item.number);
   out += "<a:graphic><a:graphicData";
@@ -87,9 +87,9 @@ void write_picture_graphic(std::string& out, const WordRun& run, const MediaItem
   out += "</pic:pic></a:graphicData></a:graphic>";
 }
 
-void write_picture_run(std::string& out, const WordRun& run, const MediaItem& media_item) {
-  const std::int64_t cx = points_to_emu(run.picture_width);
-  const std::int64_t cy = points_to_emu(run.picture_height);
+void write_picture_run(std::string& out, const RunPicture& run, const MediaItem& media_item) {
+  const std::int64_t cx = points_to_emu(run.width);
+  const std::int64_t cy = points_to_emu(run.height);
   out += "<w:r><w:drawing>";
   const std::string_view element = run.anchored ? "wp:anchor" : "wp:inline";
   out += '<';
@@ -103,8 +103,8 @@ void write_picture_run(std::string& out, const WordRun& run, const MediaItem& me
     xml_write_attribute(out, "layoutInCell", "0");
     xml_write_attribute(out, "allowOverlap", "1") += '>';
     out += "<wp:simplePos x=\"0\" y=\"0\" />";
-    write_position(out, "wp:positionH", "page", points_to_emu(run.picture_x));
-    write_position(out, "wp:positionV", "page", points_to_emu(run.picture_y));
+    write_position(out, "wp:positionH", "page", points_to_emu(run.x));
+    write_position(out, "wp:positionV", "page", points_to_emu(run.y));
     write_extent(out, cx, cy);
     out += "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\" /><wp:wrapNone />";
   } else {

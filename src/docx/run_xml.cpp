@@ -105,12 +105,12 @@ void write_run_properties(std::string& out, const WordRun& run) {
 }
 
 void write_text_run(std::string& out, const WordRun& run) {
-  if (run.text.empty()) return;
+  if (run.text().empty()) return;
   out += "<w:r>";
   write_run_properties(out, run);
   out += "<w:t";
   xml_write_attribute(out, "xml:space", "preserve") += '>';
-  xml_write_escaped_text(out, run.text);
+  xml_write_escaped_text(out, run.text());
   xml_write_end_tag(out, "w:t");
   xml_write_end_tag(out, "w:r");
 }

@@ -150,8 +150,8 @@ void write_plain_text_run(std::string& out, std::string_view text, std::int64_t 
 }
 
 // The picture floats behind the text, centred in the cell's column and paragraph.
-void write_anchored_cell_picture(std::string& out, const WordCellImage& picture, const WordRun& run,
-                                 const MediaItem& item) {
+void write_anchored_cell_picture(std::string& out, const WordCellImage& picture,
+                                 const RunPicture& run, const MediaItem& item) {
   const std::int64_t cx = points_to_emu(picture.width);
   const std::int64_t cy = points_to_emu(picture.height);
   out += "<w:r><w:drawing><wp:anchor";
@@ -275,9 +275,9 @@ void write_table_cell(std::string& out, const WordTable& table, std::uint64_t ro
 
   if (starting) {
     if (picture_item) {
-      WordRun run = default_word_run();
-      run.picture_width = cell->picture->width;
-      run.picture_height = cell->picture->height;
+      RunPicture run;
+      run.width = cell->picture->width;
+      run.height = cell->picture->height;
       if (cell->picture->anchored) {
         write_anchored_cell_picture(out, *cell->picture, run, *picture_item);
       } else {

@@ -256,14 +256,13 @@ TEST(DocumentXml, RunsAreDispatchedByKind) {
   add_tab_run(p);
   add_inline_picture(p, {1, 2}, false, 10, 10, 0, 0, 0, 0, 0, false, false); // not registered
   add_inline_picture(p, {3, 4}, true, 10, 10, 0, 0, 0, 0, 0, false, false);
-  p.runs.back().text = "alt"; // a picture run written as text when unregistered
 
   const std::string body = body_of(document);
+  // An unregistered picture has no part to show and writes nothing.
   EXPECT_NE(body.find("<w:t xml:space=\"preserve\">a&amp;&lt;&gt;\"'</w:t></w:r><w:r><w:tab />"
-                      "</w:r><w:r><w:rPr>"),
+                      "</w:r></w:p>"),
             std::string::npos)
       << body;
-  EXPECT_NE(body.find(">alt</w:t></w:r></w:p>"), std::string::npos);
   EXPECT_EQ(body.find("<w:drawing>"), std::string::npos);
 
   // Registered, the picture is drawn from its media item.
@@ -272,7 +271,6 @@ TEST(DocumentXml, RunsAreDispatchedByKind) {
   const std::string drawn = body_of(document, runs, media);
   EXPECT_EQ(count(drawn, "<w:drawing><wp:inline"), 1u);
   EXPECT_NE(drawn.find("r:embed=\"rId101\""), std::string::npos);
-  EXPECT_EQ(drawn.find(">alt<"), std::string::npos);
 }
 
 TEST(DocumentXml, ShapeIdsCountAcrossSections) {

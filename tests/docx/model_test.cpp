@@ -48,7 +48,7 @@ TEST(WordModel, TextRunKeepsOnlyCharactersXmlAllows) {
     }
     ASSERT_EQ(paragraph.runs.size(), 1u);
     WordRun expected = default_word_run();
-    expected.text = c.kept;
+    expected.text_mut() = c.kept;
     expected.size = 9.5;
     expected.font = "Arial";
     expected.color = "FF0000";
@@ -68,7 +68,7 @@ TEST(WordModel, TextRunCopiesFontColourAndSizeUnchanged) {
   EXPECT_EQ(paragraph.runs[0].color, "not a colour");
   EXPECT_TRUE(paragraph.runs[0].italic);
   EXPECT_TRUE(std::isnan(paragraph.runs[1].size));
-  EXPECT_EQ(paragraph.runs[1].text, "y");
+  EXPECT_EQ(paragraph.runs[1].text(), "y");
 }
 
 TEST(WordModel, FrameParagraphClampsItsSizeAndTakesItsHeightAsLineSpacing) {
@@ -122,8 +122,8 @@ TEST(WordModel, PictureRotationIsReducedIntoAFullTurn) {
     WordParagraph& paragraph = fresh_paragraph(document);
     add_inline_picture(paragraph, {}, false, 10, 10, c.rotation, 0, 0, 0, 0, false, false);
     add_anchored_picture(paragraph, {}, false, 10, 10, 0, 0, c.rotation, 0, 0, 0, 0, false, false);
-    EXPECT_EQ(paragraph.runs.at(0).rotation, c.stored);
-    EXPECT_EQ(paragraph.runs.at(1).rotation, c.stored);
+    EXPECT_EQ(paragraph.runs.at(0).picture()->rotation, c.stored);
+    EXPECT_EQ(paragraph.runs.at(1).picture()->rotation, c.stored);
   }
 }
 
@@ -135,30 +135,35 @@ TEST(WordModel, InlinePictureClampsItsSizeAndKeepsCropsAndFlips) {
   add_inline_picture(paragraph, Bytes{4}, false, kNaN, 40, 0, 0, 0, 0, 0, false, true);
   ASSERT_EQ(paragraph.runs.size(), 2u);
 
-  WordRun expected = default_word_run();
-  expected.picture = Bytes{1, 2, 3};
-  expected.picture_is_jpeg = true;
-  expected.picture_width = 1;
-  expected.picture_height = 1;
+  RunPicture expected;
+  expected.data = Bytes{1, 2, 3};
+  expected.is_jpeg = true;
+  expected.width = 1;
+  expected.height = 1;
   expected.rotation = 90;
   expected.crop_left = 0.1;
   expected.crop_right = -0.5;
   expected.crop_bottom = 0.25;
   expected.flip_horizontal = true;
-  const WordRun& first = paragraph.runs[0];
+  ASSERT_NE(paragraph.runs[0].picture(), nullptr);
+  EXPECT_EQ(paragraph.runs[0].text(), "");
+  RunPicture first = *paragraph.runs[0].picture();
   EXPECT_TRUE(std::isnan(first.crop_top));
-  WordRun first_without_nan = first;
-  first_without_nan.crop_top = 0;
-  EXPECT_EQ(first_without_nan, expected);
+  first.crop_top = 0;
+  EXPECT_EQ(first, expected);
+  WordRun properties_only = paragraph.runs[0];
+  properties_only.content = RunText{};
+  EXPECT_EQ(properties_only, default_word_run());
 
-  const WordRun& second = paragraph.runs[1];
-  EXPECT_EQ(second.picture, Bytes{4});
-  EXPECT_EQ(second.picture_width, 1);
-  EXPECT_EQ(second.picture_height, 40);
+  ASSERT_NE(paragraph.runs[1].picture(), nullptr);
+  const RunPicture& second = *paragraph.runs[1].picture();
+  EXPECT_EQ(second.data, Bytes{4});
+  EXPECT_EQ(second.width, 1);
+  EXPECT_EQ(second.height, 40);
   EXPECT_TRUE(second.flip_vertical);
   EXPECT_FALSE(second.anchored);
-  EXPECT_EQ(second.picture_x, 0);
-  EXPECT_EQ(second.picture_y, 0);
+  EXPECT_EQ(second.x, 0);
+  EXPECT_EQ(second.y, 0);
 }
 
 TEST(WordModel, AnchoredPictureKeepsItsPositionAsGiven) {
@@ -168,34 +173,35 @@ TEST(WordModel, AnchoredPictureKeepsItsPositionAsGiven) {
                        true);
   add_anchored_picture(paragraph, Bytes{}, true, 5, 5, kNaN, 700, 0, 0, 0, 0, 0, false, false);
   ASSERT_EQ(paragraph.runs.size(), 2u);
-  const WordRun& run = paragraph.runs[0];
+  ASSERT_NE(paragraph.runs[0].picture(), nullptr);
+  ASSERT_NE(paragraph.runs[1].picture(), nullptr);
+  const RunPicture& run = *paragraph.runs[0].picture();
   EXPECT_TRUE(run.anchored);
-  EXPECT_EQ(run.picture_x, -12.5);
-  EXPECT_EQ(run.picture_y, -3);
-  EXPECT_EQ(run.picture_width, 50);
-  EXPECT_EQ(run.picture_height, 1);
+  EXPECT_EQ(run.x, -12.5);
+  EXPECT_EQ(run.y, -3);
+  EXPECT_EQ(run.width, 50);
+  EXPECT_EQ(run.height, 1);
   EXPECT_EQ(run.rotation, 270);
   EXPECT_EQ(run.crop_top, 0.5);
   EXPECT_TRUE(run.flip_vertical);
-  EXPECT_EQ(run.picture, Bytes{9});
-  EXPECT_TRUE(std::isnan(paragraph.runs[1].picture_x));
-  EXPECT_EQ(paragraph.runs[1].picture_y, 700);
-  EXPECT_TRUE(paragraph.runs[1].picture_is_jpeg);
+  EXPECT_EQ(run.data, Bytes{9});
+  EXPECT_TRUE(std::isnan(paragraph.runs[1].picture()->x));
+  EXPECT_EQ(paragraph.runs[1].picture()->y, 700);
+  EXPECT_TRUE(paragraph.runs[1].picture()->is_jpeg);
 }
 
 TEST(WordModel, DefaultsOfRunsAndShapes) {
   WordRun run = default_word_run();
-  EXPECT_EQ(run.text, "");
+  EXPECT_TRUE(run.is_text());
+  EXPECT_EQ(run.text(), "");
   EXPECT_EQ(run.font, "Calibri");
   EXPECT_EQ(run.color, "000000");
   EXPECT_EQ(run.size, 11);
   EXPECT_EQ(run.scale, 1.0);
   EXPECT_EQ(run.spacing, 0);
   EXPECT_EQ(run.baseline_shift, 0);
-  EXPECT_EQ(run.rotation, 0);
-  EXPECT_FALSE(run.picture || run.shape || run.highlight);
-  EXPECT_FALSE(run.tab || run.picture_is_jpeg || run.flip_horizontal || run.flip_vertical ||
-               run.anchored || run.bold || run.italic || run.rtl || run.underline || run.strike);
+  EXPECT_FALSE(run.picture() || run.shape() || run.highlight || run.is_tab());
+  EXPECT_FALSE(run.bold || run.italic || run.rtl || run.underline || run.strike);
   EXPECT_EQ(run.vertical_align, VerticalTextAlign::None);
 
   DrawingShape shape = default_drawing_shape();
@@ -269,12 +275,13 @@ TEST(WordModel, BuildersAppendInOrderAndReturnWhatTheyAppended) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->paragraph.alignment, ParagraphAlignment::Justify);
   ASSERT_EQ(text->paragraph.runs.size(), 4u);
-  EXPECT_EQ(text->paragraph.runs[0].text, "one");
-  EXPECT_TRUE(text->paragraph.runs[1].tab);
-  EXPECT_EQ(text->paragraph.runs[1].text, "");
-  EXPECT_EQ(text->paragraph.runs[2].text, "two");
-  EXPECT_EQ(text->paragraph.runs[3].shape, shape);
-  EXPECT_FALSE(text->paragraph.runs[3].tab);
+  EXPECT_EQ(text->paragraph.runs[0].text(), "one");
+  EXPECT_TRUE(text->paragraph.runs[1].is_tab());
+  EXPECT_EQ(text->paragraph.runs[1].text(), "");
+  EXPECT_EQ(text->paragraph.runs[2].text(), "two");
+  ASSERT_NE(text->paragraph.runs[3].shape(), nullptr);
+  EXPECT_EQ(*text->paragraph.runs[3].shape(), shape);
+  EXPECT_FALSE(text->paragraph.runs[3].is_tab());
 
   const auto* grid = std::get_if<TableBlock>(&section.blocks[1]);
   ASSERT_NE(grid, nullptr);

@@ -130,7 +130,7 @@ TEST(DocxPackage, PicturesAreRegisteredInDocumentOrder) {
   WordTableCell with_lines;
   with_lines.col = 1;
   WordRun line_picture = default_word_run();
-  line_picture.picture = numbered_bytes(3, 200); // cell lines are not looked at
+  line_picture.content = RunPicture{.data = numbered_bytes(3, 200)}; // cell lines are not looked at
   with_lines.lines = {{line_picture}};
   table.cells = {with_picture, with_lines};
   add_table(first, table);

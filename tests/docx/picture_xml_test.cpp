@@ -18,18 +18,18 @@ MediaItem media(std::uint64_t number) {
   return item;
 }
 
-WordRun picture_run(bool anchored) {
-  WordRun run = default_word_run();
-  run.picture = Bytes{1, 2, 3};
-  run.picture_width = 144;
-  run.picture_height = 72;
+RunPicture picture_run(bool anchored) {
+  RunPicture run;
+  run.data = Bytes{1, 2, 3};
+  run.width = 144;
+  run.height = 72;
   run.anchored = anchored;
-  run.picture_x = 72;
-  run.picture_y = 36;
+  run.x = 72;
+  run.y = 36;
   return run;
 }
 
-std::string picture(const WordRun& run, const MediaItem& item) {
+std::string picture(const RunPicture& run, const MediaItem& item) {
   std::string out;
   write_picture_run(out, run, item);
   return out;
@@ -72,11 +72,11 @@ TEST(PictureXml, InlinePictureWhole) {
 }
 
 TEST(PictureXml, OffsetsAndExtentsConvertWithoutClamping) {
-  WordRun run = picture_run(true);
-  run.picture_x = -10;
-  run.picture_y = kNaN;
-  run.picture_width = 0.00002; // 0.254 EMU
-  run.picture_height = 1e300;
+  RunPicture run = picture_run(true);
+  run.x = -10;
+  run.y = kNaN;
+  run.width = 0.00002; // 0.254 EMU
+  run.height = 1e300;
   std::string xml = picture(run, media(1));
   EXPECT_NE(xml.find("<wp:positionH relativeFrom=\"page\"><wp:posOffset>-127000</wp:posOffset>"),
             std::string::npos);
@@ -110,7 +110,7 @@ TEST(PictureXml, Crops) {
       {0, 0, kNaN, 0, "<a:srcRect l=\"0\" t=\"0\" r=\"0\" b=\"0\" />"},
   };
   for (const Case& c : cases) {
-    WordRun run = picture_run(false);
+    RunPicture run = picture_run(false);
     run.crop_left = c.left;
     run.crop_top = c.top;
     run.crop_right = c.right;
@@ -138,7 +138,7 @@ TEST(PictureXml, RotationAndFlips) {
        "<a:xfrm rot=\"-128849018880000\" flipH=\"1\">"},
   };
   for (const Case& c : cases) {
-    WordRun run = picture_run(true);
+    RunPicture run = picture_run(true);
     run.rotation = c.rotation;
     run.flip_horizontal = c.flip_h;
     run.flip_vertical = c.flip_v;

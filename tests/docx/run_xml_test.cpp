@@ -156,7 +156,7 @@ TEST(RunXml, TextRunPreservesSpacesAndEscapes) {
   write_text_run(out, run);
   EXPECT_EQ(out, "");
 
-  run.text = " a<b & \"c\" ";
+  run.text_mut() = " a<b & \"c\" ";
   write_text_run(out, run);
   EXPECT_EQ(out, "<w:r>" + properties(run) +
                      "<w:t xml:space=\"preserve\"> a&lt;b &amp; \"c\" </w:t></w:r>");

@@ -61,7 +61,7 @@ DrawingShape text_box_shape() {
   ShapeTextBox box;
   box.rotation = 90;
   WordRun run = default_word_run();
-  run.text = "Hi";
+  run.text_mut() = "Hi";
   run.size = 12;
   box.runs.push_back(run);
   shape.text_box = box;
@@ -257,9 +257,8 @@ TEST(ShapeXml, TextBoxLineHeightAndRuns) {
     std::string runs;
     for (const auto& [text, size] : c.runs) {
       WordRun run = default_word_run();
-      run.text = text;
+      run.text_mut() = text;
       run.size = size;
-      run.tab = true; // only the text decides whether a run is written
       shape.text_box->runs.push_back(run);
       write_text_run(runs, run);
     }

@@ -267,13 +267,13 @@ TEST(TableXml, StyledLinesSetTheLineHeight) {
   table.font_size = 30;
   WordTableCell cell = cell_at(0, 0, "ignored");
   WordRun small;
-  small.text = "s";
+  small.text_mut() = "s";
   small.size = 8;
   WordRun big;
-  big.text = "B&";
+  big.text_mut() = "B&";
   big.size = 10;
   WordRun tab;
-  tab.tab = true;
+  tab.content = RunTab{};
   tab.size = std::numeric_limits<double>::quiet_NaN();
   cell.lines = {{small, tab}, {big}};
   std::string out;
