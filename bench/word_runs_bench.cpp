@@ -14,13 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "content/page.h"
 #include "core/document.h"
 #include "layout/bidi.h"
 #include "layout/layout.h"
+#include "word/fixture_pages.h"
 #include "word/flow_blocks.h"
 #include "word/measures.h"
-#include "word/path_box.h"
 #include "word/runs.h"
 #include "word/styled_lines.h"
 
@@ -32,13 +31,6 @@ std::string corpus_file(const std::string& name) {
   return std::string(dir ? dir : TOLVEX_DEFAULT_CORPUS_DIR) + "/" + name;
 }
 
-PageLayout analyse(const Document& document, const Page& page) {
-  PageContent content = interpret_page(page, document.file);
-  const auto& box = page.media_box;
-  return layout_page(std::move(content.runs), std::move(content.images), std::move(content.paths),
-                     content.failed_images, box[2] - box[0], box[3] - box[1], page.rotation);
-}
-
 // Every page of the file, analysed once per process.
 const std::vector<PageLayout>* corpus_pages(const std::string& name) {
   static std::map<std::string, std::vector<PageLayout>> cache;
@@ -47,25 +39,15 @@ const std::vector<PageLayout>* corpus_pages(const std::string& name) {
   if (!document) return nullptr;
   std::vector<PageLayout> pages;
   for (const Page& page : document->pages)
-    pages.push_back(analyse(*document, page));
+    pages.push_back(test::analyse_page(*document, page));
   return &cache.emplace(name, std::move(pages)).first->second;
-}
-
-std::vector<ShadedBox> shaded_boxes(const PageLayout& page) {
-  std::vector<ShadedBox> boxes;
-  for (const PaintedPath& path : page.paths) {
-    if (!path.fill || path.stroke) continue;
-    if (auto box = path_box(path))
-      boxes.push_back({box->x0, box->y0, box->x1, box->y1, path.fill_color});
-  }
-  return boxes;
 }
 
 // What the toolboxes do for one page; returns something to keep.
 std::size_t run_toolboxes(const PageLayout& page) {
   const std::vector<RuleSegment> rules =
       collect_horizontal_rules(page.paths, {}, 0.92 * page.width, 2.6);
-  const std::vector<ShadedBox> boxes = shaded_boxes(page);
+  const std::vector<ShadedBox> boxes = test::filled_boxes(page);
   const PageDecorations decorations(rules, boxes);
   const double body = body_font_size(page.lines);
   std::size_t kept = 0;
@@ -105,7 +87,7 @@ void BM_InterpretPages(benchmark::State& state, const std::string& name) {
   }
   for (auto _ : state) {
     for (const Page& page : document->pages)
-      benchmark::DoNotOptimize(analyse(*document, page));
+      benchmark::DoNotOptimize(test::analyse_page(*document, page));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(document->pages.size()));
   state.SetLabel("pages");

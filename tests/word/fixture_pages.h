@@ -1,5 +1,5 @@
 // Pages of the committed fixtures, analysed as page extraction does, for the
-// Word conversion suites.
+// Word conversion suites and benchmarks.
 #pragma once
 
 #include <cstddef>
@@ -16,16 +16,20 @@
 
 namespace tolvex::test {
 
+// The page analysed as page extraction does.
+inline PageLayout analyse_page(const Document& document, const Page& page) {
+  PageContent content = interpret_page(page, document.file);
+  const auto& box = page.media_box;
+  return layout_page(std::move(content.runs), std::move(content.images), std::move(content.paths),
+                     content.failed_images, box[2] - box[0], box[3] - box[1], page.rotation);
+}
+
 // Page `index` (zero-based) of tests/fixtures/<relative>; throws (which fails
 // the test) when the file does not open.
 inline PageLayout fixture_page(const std::string& relative, std::size_t index = 0) {
   auto document = Document::open(std::string(TOLVEX_FIXTURES_DIR) + "/" + relative);
   if (!document) throw std::runtime_error(document.error().display());
-  const Page& page = document->pages.at(index);
-  PageContent content = interpret_page(page, document->file);
-  const auto& box = page.media_box;
-  return layout_page(std::move(content.runs), std::move(content.images), std::move(content.paths),
-                     content.failed_images, box[2] - box[0], box[3] - box[1], page.rotation);
+  return analyse_page(*document, document->pages.at(index));
 }
 
 // The first line whose text starts with `prefix`; throws when there is none.

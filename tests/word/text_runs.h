@@ -1,26 +1,16 @@
-// Text runs, lines and rules made in memory for the Word conversion suites.
+// Text lines and rules made in memory for the Word conversion suites.
 #pragma once
 
-#include <string>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "content/page_content.h"
 #include "layout/layout.h"
+#include "support/text_runs.h"
 #include "word/drawings.h"
 
 namespace tolvex::test {
-
-inline TextRun text_run(std::string text, double x, double y, double width, double size) {
-  TextRun run;
-  run.text = std::move(text);
-  run.font_name = "Helvetica";
-  run.x = x;
-  run.y = y;
-  run.width = width;
-  run.size = size;
-  return run;
-}
 
 // A horizontal line of the runs as line building makes it: box from the first
 // run's baseline, size the largest run size.
