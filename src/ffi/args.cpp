@@ -40,6 +40,17 @@ ExportResult<std::string> c_str_arg(const char* text) {
   return std::string(bytes);
 }
 
+ExportResult<std::optional<std::vector<PageRange>>> page_selection_arg(const char* text) {
+  using Selection = std::optional<std::vector<PageRange>>;
+  if (text == nullptr) return Selection();
+  auto converted = c_str_arg(text);
+  if (!converted) return std::unexpected(std::move(converted.error()));
+  if (is_blank(*converted)) return Selection();
+  auto ranges = parse_page_ranges(*converted);
+  if (!ranges) return std::unexpected(ranges.error().display());
+  return Selection(std::move(*ranges));
+}
+
 ExportResult<std::optional<std::string>> optional_c_str_arg(const char* text) {
   if (text == nullptr) return std::optional<std::string>();
   auto converted = c_str_arg(text);

@@ -3,7 +3,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/page_range.h"
 #include "ffi/guard.h"
 
 namespace tolvex {
@@ -14,5 +16,10 @@ ExportResult<std::string> c_str_arg(const char* text);
 
 // An optional C text such as a password: NULL gives no text.
 ExportResult<std::optional<std::string>> optional_c_str_arg(const char* text);
+
+// The page selection of an extended conversion export: NULL or a text that is
+// blank once trimmed of White_Space gives none (every page); any other text is
+// parsed whole, and a parse failure gives the display text of its error.
+ExportResult<std::optional<std::vector<PageRange>>> page_selection_arg(const char* text);
 
 } // namespace tolvex
