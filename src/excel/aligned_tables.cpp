@@ -74,6 +74,16 @@ std::vector<CellSegment> split_line_segments(const TextLine& line) {
   return segments;
 }
 
+SheetCell segment_cell(const CellSegment& segment, const std::optional<RegionFill>& fill) {
+  SheetCell cell;
+  cell.font_size = segment.size;
+  cell.bold = segment.bold;
+  cell.italic = segment.italic;
+  cell.font_color = segment.color;
+  if (fill) cell.fill = fill->color;
+  return cell;
+}
+
 AlignedTables detect_aligned_text_tables(std::span<const TextLine> lines,
                                          std::span<const Table> tables) {
   AlignedTables found;
@@ -129,13 +139,8 @@ void write_aligned_table(const AlignedTable& table, std::span<const TextLine> li
       if (text.empty()) continue;
       limit_cell_text(text);
       count_cell(page.report, text);
-      SheetCell cell;
+      SheetCell cell = segment_cell(segment, fill);
       cell.text = std::move(text);
-      cell.font_size = segment.size;
-      cell.bold = segment.bold;
-      cell.italic = segment.italic;
-      cell.font_color = segment.color;
-      if (fill) cell.fill = fill->color;
       set_cell(sheet, r, static_cast<std::uint32_t>(k), std::move(cell));
     }
     if (sheet.rows.size() > r) page.row_tops.insert_or_assign(r, line.y1);

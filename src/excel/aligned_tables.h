@@ -5,14 +5,17 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "base/geometry.h"
 #include "excel/sheet_page.h"
+#include "layout/cell_text.h"
 #include "layout/layout.h"
 #include "layout/tables.h"
+#include "xlsx/model.h"
 
 namespace tolvex {
 
@@ -26,6 +29,9 @@ struct CellSegment {
   bool italic = false;
   Rgb color;
 };
+
+// A cell in the piece's font and colour, over the fill (if any); no value yet.
+SheetCell segment_cell(const CellSegment& segment, const std::optional<RegionFill>& fill);
 
 struct AlignedRow {
   std::vector<CellSegment> segments; // left to right; piece k goes to column k

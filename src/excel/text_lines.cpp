@@ -103,16 +103,11 @@ void write_line_in_grid(const TextLine& line, std::span<const CellSegment> segme
     }
     if (taken.size() <= j) taken.resize(j + 1, false);
     taken[j] = true;
-    SheetCell cell;
+    SheetCell cell = segment_cell(segment, fill);
     if (number)
       cell.number = number;
     else
       cell.text = std::move(text);
-    cell.font_size = segment.size;
-    cell.bold = segment.bold;
-    cell.italic = segment.italic;
-    cell.font_color = segment.color;
-    if (fill) cell.fill = fill->color;
     cell.horizontal_align = placement.right ? HorizontalAlign::Right : HorizontalAlign::General;
     set_cell(sheet, r, column, std::move(cell));
   }

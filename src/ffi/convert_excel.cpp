@@ -18,24 +18,7 @@ namespace tolvex {
 
 namespace {
 
-struct ExcelArguments {
-  std::string input;
-  std::string output;
-  std::optional<std::string> password;
-};
-
-ExportResult<ExcelArguments> excel_arguments(const char* input, const char* password,
-                                             const char* output) {
-  auto input_path = c_str_arg(input);
-  if (!input_path) return std::unexpected(std::move(input_path.error()));
-  auto output_path = c_str_arg(output);
-  if (!output_path) return std::unexpected(std::move(output_path.error()));
-  auto password_text = optional_c_str_arg(password);
-  if (!password_text) return std::unexpected(std::move(password_text.error()));
-  return ExcelArguments{std::move(*input_path), std::move(*output_path), std::move(*password_text)};
-}
-
-ExportResult<ExcelReport> run_excel(const ExcelArguments& args, const ExcelOptions& options,
+ExportResult<ExcelReport> run_excel(const FileArguments& args, const ExcelOptions& options,
                                     const ConvertContext& context) {
   auto document = open_for_export(args.input, args.password);
   if (!document) return std::unexpected(std::move(document.error()));
@@ -80,7 +63,7 @@ int32_t tolvex_convert_excel(const char* input, const char* password, const char
                              int32_t detect_tables, int32_t include_text, int32_t sheet_per_page) {
   using namespace tolvex;
   return guarded_status("tolvex_convert_excel", [&]() -> ExportResult<std::int32_t> {
-    auto args = excel_arguments(input, password, output);
+    auto args = file_arguments(input, password, output);
     if (!args) return std::unexpected(std::move(args.error()));
     const ExcelOptions options = excel_options(detect_tables, include_text, sheet_per_page);
     auto report = run_excel(*args, options, ConvertContext{});
@@ -96,7 +79,7 @@ char* tolvex_convert_excel_ex(const char* input, const char* password, const cha
                               tolvex_cancel_token* cancel) {
   using namespace tolvex;
   return guarded_text("tolvex_convert_excel_ex", [&]() -> ExportResult<std::string> {
-    auto args = excel_arguments(input, password, output);
+    auto args = file_arguments(input, password, output);
     if (!args) return std::unexpected(std::move(args.error()));
     auto selection = page_selection_arg(pages);
     if (!selection) return std::unexpected(std::move(selection.error()));

@@ -225,16 +225,13 @@ Document open_document(const test::TempFile& file) {
   return std::move(*document);
 }
 
-std::string part(const std::string& path, const std::string& name) {
-  auto bytes = read_whole_file(path);
-  if (!bytes) return "no file";
-  auto members = test::read_zip(*bytes);
-  if (!members) return members.error();
-  for (const test::ZipMember& member : *members) {
-    if (member.name == name) return std::string(as_chars(member.data));
-  }
-  return "no part " + name;
-}
+// numbered_pages opened, with a folder for the outputs.
+struct OpenedPages {
+  explicit OpenedPages(int count) : file(numbered_pages(count)), document(open_document(file)) {}
+  test::TempFile file;
+  Document document;
+  TempDir dir;
+};
 
 class Recorder final : public ProgressSink {
 public:
@@ -248,9 +245,9 @@ public:
 };
 
 TEST(ExcelConversion, WritesTheWorkbookThenReportsProgressOnceMore) {
-  const test::TempFile file = numbered_pages(5);
-  const Document document = open_document(file);
-  TempDir dir;
+  const OpenedPages opened(5);
+  const Document& document = opened.document;
+  const TempDir& dir = opened.dir;
   const std::string out = dir.file("deep/folder/out.xlsx");
   ExcelOptions options;
   options.pages = std::vector<PageRange>{{2, 2}, {4, 4}};
@@ -264,16 +261,17 @@ TEST(ExcelConversion, WritesTheWorkbookThenReportsProgressOnceMore) {
   EXPECT_FALSE(report->warning);
   EXPECT_EQ(recorder.calls,
             (std::vector<std::pair<std::size_t, std::size_t>>{{1, 2}, {2, 2}, {2, 2}}));
-  const std::string workbook = part(out, "xl/workbook.xml");
+  const std::string workbook = test::zip_file_member_text(out, "xl/workbook.xml");
   EXPECT_NE(workbook.find(R"(<sheet name="Page 1" sheetId="1" r:id="rId1" />)"), std::string::npos);
   EXPECT_NE(workbook.find(R"(<sheet name="Page 2" sheetId="2" r:id="rId2" />)"), std::string::npos);
-  EXPECT_NE(part(out, "xl/worksheets/sheet2.xml").find("Page 5"), std::string::npos);
+  EXPECT_NE(test::zip_file_member_text(out, "xl/worksheets/sheet2.xml").find("Page 5"),
+            std::string::npos);
 }
 
 TEST(ExcelConversion, NoPageOrNoTextGivesTheScanWarningOnlyWhenTextWasAsked) {
-  const test::TempFile file = numbered_pages(1);
-  const Document document = open_document(file);
-  TempDir dir;
+  const OpenedPages opened(1);
+  const Document& document = opened.document;
+  const TempDir& dir = opened.dir;
   ExcelOptions none;
   none.pages = std::vector<PageRange>{{7, 7}};
   auto report = convert_excel(document, dir.file("none.xlsx"), none, {});
@@ -282,7 +280,8 @@ TEST(ExcelConversion, NoPageOrNoTextGivesTheScanWarningOnlyWhenTextWasAsked) {
   EXPECT_EQ(report->sheets, 0u);
   EXPECT_EQ(report->warning, "该 PDF 没有可提取的文字（可能是扫描件）");
   // The package still holds one empty sheet.
-  EXPECT_NE(part(dir.file("none.xlsx"), "xl/workbook.xml").find(R"(<sheet name="Sheet1")"),
+  EXPECT_NE(test::zip_file_member_text(dir.file("none.xlsx"), "xl/workbook.xml")
+                .find(R"(<sheet name="Sheet1")"),
             std::string::npos);
 
   ExcelOptions no_text;
@@ -294,9 +293,9 @@ TEST(ExcelConversion, NoPageOrNoTextGivesTheScanWarningOnlyWhenTextWasAsked) {
 }
 
 TEST(ExcelConversion, CancelledBeforeAPageWritesNothing) {
-  const test::TempFile file = numbered_pages(5);
-  const Document document = open_document(file);
-  TempDir dir;
+  const OpenedPages opened(5);
+  const Document& document = opened.document;
+  const TempDir& dir = opened.dir;
   const std::string out = dir.file("out.xlsx");
   CancelToken token;
   Recorder recorder;
@@ -315,9 +314,9 @@ TEST(ExcelConversion, CancelledBeforeAPageWritesNothing) {
 }
 
 TEST(ExcelConversion, AFailedWriteNamesThePathAndReportsNoMoreProgress) {
-  const test::TempFile file = numbered_pages(1);
-  const Document document = open_document(file);
-  TempDir dir;
+  const OpenedPages opened(1);
+  const Document& document = opened.document;
+  const TempDir& dir = opened.dir;
   // A folder cannot be made below a file.
   const std::string blocker = dir.file("file");
   ASSERT_TRUE(write_file_atomically(blocker, as_bytes(std::string_view("x")), false));

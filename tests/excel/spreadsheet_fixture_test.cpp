@@ -21,15 +21,6 @@ using Texts = std::vector<std::vector<std::string>>;
 
 const std::string kBudget = std::string(TOLVEX_FIXTURES_DIR) + "/excel/budget.pdf";
 
-std::string part(const Bytes& package, const std::string& name) {
-  auto members = test::read_zip(package);
-  if (!members) return members.error();
-  for (const test::ZipMember& member : *members) {
-    if (member.name == name) return std::string(as_chars(member.data));
-  }
-  return "no part " + name;
-}
-
 TEST(ExcelSpreadsheetFixture, GridNumbersBordersAndMergesOfTheSource) {
   auto document = Document::open(kBudget);
   ASSERT_TRUE(document) << document.error().display();
@@ -79,7 +70,7 @@ TEST(ExcelSpreadsheetFixture, GridNumbersBordersAndMergesOfTheSource) {
   // What the package says of them.
   auto bytes = read_whole_file(out);
   ASSERT_TRUE(bytes);
-  const std::string xml = part(*bytes, "xl/worksheets/sheet1.xml");
+  const std::string xml = test::zip_member_text(*bytes, "xl/worksheets/sheet1.xml");
   EXPECT_NE(xml.find(R"(<mergeCells count="3"><mergeCell ref="A2:A3" /><mergeCell ref="B2:B3" />)"
                      R"(<mergeCell ref="C2:D2" /></mergeCells>)"),
             std::string::npos);
@@ -88,7 +79,8 @@ TEST(ExcelSpreadsheetFixture, GridNumbersBordersAndMergesOfTheSource) {
   EXPECT_NE(xml.find("><v>907.25</v></c>"), std::string::npos);
   EXPECT_NE(xml.find(R"(t="inlineStr"><is><t xml:space="preserve">Sprockets</t>)"),
             std::string::npos);
-  EXPECT_NE(part(*bytes, "xl/styles.xml").find(R"(<left style="thin">)"), std::string::npos);
+  EXPECT_NE(test::zip_member_text(*bytes, "xl/styles.xml").find(R"(<left style="thin">)"),
+            std::string::npos);
 }
 
 } // namespace

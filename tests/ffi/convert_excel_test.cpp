@@ -22,18 +22,6 @@ std::string fixture(const std::string& name) {
   return std::string(TOLVEX_FIXTURES_DIR) + "/" + name;
 }
 
-// The part of the package at `path`, or what went wrong.
-std::string part(const std::string& path, const std::string& name) {
-  auto bytes = read_whole_file(path);
-  if (!bytes) return "no file";
-  auto members = test::read_zip(*bytes);
-  if (!members) return members.error();
-  for (const test::ZipMember& member : *members) {
-    if (member.name == name) return std::string(as_chars(member.data));
-  }
-  return "no part " + name;
-}
-
 // Takes over a JSON text returned by the library.
 std::string take(char* json) {
   if (json == nullptr) return "NULL: " + last_error();
@@ -69,14 +57,17 @@ TEST(ConvertExcelExport, PlainExportWritesTheWorkbook) {
                                                 out.c_str(), -1, 2, 0),
             0)
       << last_error();
-  EXPECT_NE(part(out, "xl/workbook.xml").find(R"(<sheet name="Sheet1")"), std::string::npos);
-  EXPECT_NE(part(out, "xl/worksheets/sheet1.xml").find("<mergeCell "), std::string::npos);
+  EXPECT_NE(test::zip_file_member_text(out, "xl/workbook.xml").find(R"(<sheet name="Sheet1")"),
+            std::string::npos);
+  EXPECT_NE(test::zip_file_member_text(out, "xl/worksheets/sheet1.xml").find("<mergeCell "),
+            std::string::npos);
 
   // No tables and no text: an empty sheet per page.
   ASSERT_EQ(TOLVEX_EXPORT(tolvex_convert_excel)(fixture("text/pages.pdf").c_str(), "", out.c_str(),
                                                 0, 0, 1),
             0);
-  EXPECT_NE(part(out, "xl/workbook.xml").find(R"(<sheet name="Page 3")"), std::string::npos);
+  EXPECT_NE(test::zip_file_member_text(out, "xl/workbook.xml").find(R"(<sheet name="Page 3")"),
+            std::string::npos);
 }
 
 TEST(ConvertExcelExport, ReportMembersInOrderWithTheWarningLast) {
