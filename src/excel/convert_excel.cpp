@@ -201,10 +201,12 @@ std::optional<std::vector<double>> column_grid(std::span<const Table> tables,
   }
   std::vector<double> grid;
   grid.reserve(widest->column_widths.size() + 1);
-  double x = widest->x0;
+  // Widths that are not positive and finite (which detection never gives) add
+  // nothing, so that the boundaries never descend.
+  double x = std::isfinite(widest->x0) ? widest->x0 : 0;
   grid.push_back(x);
   for (double width : widest->column_widths) {
-    x += width;
+    if (width > 0 && std::isfinite(x + width)) x += width;
     grid.push_back(x);
   }
   return grid;

@@ -83,7 +83,8 @@ std::vector<SheetItem> order_sheet_items(std::span<const Table> tables,
                                          const AlignedTables& aligned, bool include_text);
 
 // The column grid of the page: the boundaries of the last table among those with
-// the most columns, and that number of columns; nothing and 0 without tables.
+// the most columns (its x0, then one after each column width), and that number
+// of columns; nothing and 0 without tables.
 std::optional<std::vector<double>> column_grid(std::span<const Table> tables,
                                                std::uint32_t& grid_columns);
 

@@ -1,5 +1,7 @@
 #include "excel/sheet_page.h"
 
+#include <algorithm>
+
 #include "base/numeric.h"
 #include "base/unicode.h"
 #include "xlsx/sheet_xml.h"
@@ -11,10 +13,16 @@ std::uint32_t next_sheet_row(const Worksheet& sheet) {
 }
 
 std::uint32_t grid_column_of(std::span<const double> grid, double x) {
-  for (std::size_t c = 0; c + 1 < grid.size(); ++c) {
-    if (grid[c] - 1 <= x && x < grid[c + 1] + 1) return static_cast<std::uint32_t>(c);
-  }
-  return 0;
+  if (grid.size() < 2) return 0;
+  // The boundaries never descend, so the columns whose right edge (plus 1) lies
+  // beyond x are a suffix; the first of them holds x when its left edge (less 1)
+  // is not beyond it.
+  const std::span<const double> right_edges = grid.subspan(1);
+  const auto first = std::partition_point(right_edges.begin(), right_edges.end(),
+                                          [x](double right) { return !(x < right + 1); });
+  if (first == right_edges.end()) return 0;
+  const auto c = static_cast<std::size_t>(first - right_edges.begin());
+  return grid[c] - 1 <= x ? static_cast<std::uint32_t>(c) : 0;
 }
 
 void limit_cell_text(std::string& text) {

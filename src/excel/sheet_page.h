@@ -37,8 +37,8 @@ using RowTops = std::map<std::uint32_t, double>;
 // The page context, rebuilt for every page.
 struct SheetPage {
   Worksheet& sheet;
-  // Ascending x boundaries of the page's ruled table with the most columns;
-  // absent without ruled tables.
+  // The x boundaries of the page's ruled table with the most columns, never
+  // descending; absent without ruled tables.
   std::optional<std::vector<double>> grid;
   // The largest column count among the page's ruled tables, 0 without.
   std::uint32_t grid_columns = 0;
@@ -50,7 +50,8 @@ struct SheetPage {
 // The row a new item starts on: the first after everything written so far.
 std::uint32_t next_sheet_row(const Worksheet& sheet);
 
-// The first grid column c with g(c) - 1 <= x < g(c+1) + 1, or 0 when there is none.
+// The first grid column c with g(c) - 1 <= x < g(c+1) + 1, or 0 when there is
+// none. The boundaries must not descend (column_grid makes them so).
 std::uint32_t grid_column_of(std::span<const double> grid, double x);
 
 // Whether a cell at (row, column) lies within what a sheet can hold.

@@ -169,6 +169,9 @@ TEST(ExcelDriver, ColumnGridFromTheLastOfTheWidestTables) {
       test::table_at(70, 500, {5, 5, 5}, {5}), test::table_at(90, 400, {1}, {5})};
   EXPECT_EQ(column_grid(tables, columns), (std::vector<double>{70, 75, 80, 85}));
   EXPECT_EQ(columns, 3u);
+  // Widths that would make the grid run backwards add nothing.
+  const std::vector<Table> odd = {test::table_at(10, 700, {10, -20, 5}, {5})};
+  EXPECT_EQ(column_grid(odd, columns), (std::vector<double>{10, 20, 20, 25}));
 }
 
 TEST(ExcelDriver, LinesClearOfTables) {

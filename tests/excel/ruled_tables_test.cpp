@@ -210,5 +210,17 @@ TEST(ExcelSheetImages, ColumnFromTheGridAndFileFromThePicture) {
   EXPECT_EQ(sheet.rows[0].height, 100); // taller than the pictures already
 }
 
+TEST(ExcelGrid, ColumnUnderAnEdgeIsTheFirstWithinAPointOfIt) {
+  const std::vector<double> grid = {100, 200, 200, 300, 301.5};
+  struct Case {
+    double x;
+    std::uint32_t column;
+  } cases[] = {{98.9, 0},  {99, 0},  {150, 0},   {200.9, 0}, {201, 2}, {250, 2},
+               {300.9, 2}, {301, 3}, {302.4, 3}, {302.5, 0}, {-5, 0},  {kNaN, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(grid_column_of(grid, c.x), c.column) << c.x;
+  EXPECT_EQ(grid_column_of(std::vector<double>{100}, 100), 0u);
+}
+
 } // namespace
 } // namespace tolvex
