@@ -222,6 +222,7 @@ Result<ExcelWorkbook> build_excel_workbook(std::span<PageLayout> pages, const Ex
     if (Result<void> going = check_cancelled(context); !going)
       return fail(std::move(going.error()));
     convert_page(pages[i], i + 1, repeated, options, out.workbook, out.report);
+    pages[i] = PageLayout{}; // what the sheet needs of it is in the workbook now
   }
   out.report.sheets = out.workbook.sheets.size();
   return out;
@@ -238,7 +239,6 @@ Result<ExcelReport> convert_excel(const Document& document, const std::string& o
 
   Result<ExcelWorkbook> built = build_excel_workbook(*pages, options, context);
   if (!built) return fail(std::move(built.error()));
-  std::vector<PageLayout>().swap(*pages); // the workbook holds what is written
   ExcelReport& report = built->report;
   if (options.include_text && report.characters == 0) report.warning = std::string(kNoTextWarning);
 

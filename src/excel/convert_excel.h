@@ -49,7 +49,7 @@ Result<ExcelReport> convert_excel(const Document& document, const std::string& o
                                   const ExcelOptions& options, const ConvertContext& context);
 
 // The workbook of extracted pages and its report (without the warning), with the
-// cancellation test before each page. The pages' lines are taken over.
+// cancellation test before each page. Each page is emptied once converted.
 struct ExcelWorkbook {
   Workbook workbook;
   ExcelReport report;
