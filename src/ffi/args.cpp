@@ -40,6 +40,28 @@ ExportResult<std::string> c_str_arg(const char* text) {
   return std::string(bytes);
 }
 
+ExportResult<FileArguments> file_arguments(const char* input, const char* password,
+                                           const char* output) {
+  auto input_path = c_str_arg(input);
+  if (!input_path) return std::unexpected(std::move(input_path.error()));
+  auto output_path = c_str_arg(output);
+  if (!output_path) return std::unexpected(std::move(output_path.error()));
+  auto password_text = optional_c_str_arg(password);
+  if (!password_text) return std::unexpected(std::move(password_text.error()));
+  return FileArguments{std::move(*input_path), std::move(*output_path), std::move(*password_text)};
+}
+
+ExportResult<std::optional<std::vector<PageRange>>> page_selection_arg(const char* text) {
+  using Selection = std::optional<std::vector<PageRange>>;
+  if (text == nullptr) return Selection();
+  auto converted = c_str_arg(text);
+  if (!converted) return std::unexpected(std::move(converted.error()));
+  if (is_blank(*converted)) return Selection();
+  auto ranges = parse_page_ranges(*converted);
+  if (!ranges) return std::unexpected(ranges.error().display());
+  return Selection(std::move(*ranges));
+}
+
 ExportResult<std::optional<std::string>> optional_c_str_arg(const char* text) {
   if (text == nullptr) return std::optional<std::string>();
   auto converted = c_str_arg(text);

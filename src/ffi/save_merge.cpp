@@ -75,22 +75,18 @@ int32_t tolvex_save(const char* input, const char* password, const char* output,
                     const char* pages) {
   using namespace tolvex;
   return guarded_status("tolvex_save", [&]() -> ExportResult<std::int32_t> {
-    auto input_text = c_str_arg(input);
-    if (!input_text) return std::unexpected(std::move(input_text.error()));
-    auto output_text = c_str_arg(output);
-    if (!output_text) return std::unexpected(std::move(output_text.error()));
-    auto password_text = optional_c_str_arg(password);
-    if (!password_text) return std::unexpected(std::move(password_text.error()));
-    auto document = open_for_export(*input_text, *password_text);
+    auto args = file_arguments(input, password, output);
+    if (!args) return std::unexpected(std::move(args.error()));
+    auto document = open_for_export(args->input, args->password);
     if (!document) return std::unexpected(std::move(document.error()));
     // The selection is read only once the document is open, so a missing input
     // is reported before a bad selection.
-    if (pages == nullptr) return status_of(save_pages(*document, std::nullopt, *output_text));
+    if (pages == nullptr) return status_of(save_pages(*document, std::nullopt, args->output));
     auto selection = c_str_arg(pages);
     if (!selection) return std::unexpected(std::move(selection.error()));
     auto ranges = parse_page_ranges(*selection);
     if (!ranges) return std::unexpected(error_to_string(ranges.error()));
-    return status_of(save_selected_pages(*document, *ranges, *output_text));
+    return status_of(save_selected_pages(*document, *ranges, args->output));
   });
 }
 

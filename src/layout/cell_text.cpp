@@ -187,61 +187,161 @@ void fill_cell_text(TableCell& cell, std::span<const TextRun> runs) {
   cell.text = cell_text_of_lines(cell.lines);
 }
 
+namespace {
+
+// A filled subpath that can lie under a box: a box of at least 4 by 4 points.
+std::optional<FillShape> fill_shape(const PaintedPath& path, const Subpath& subpath) {
+  if (subpath.segments.empty()) return std::nullopt;
+  const Box box = subpath_bounds(subpath);
+  // Written so that a NaN edge (a subpath of NaN points only) fails.
+  if (!(box.x1 > box.x0 && box.y1 > box.y0)) return std::nullopt;
+  const double w = box.x1 - box.x0;
+  const double h = box.y1 - box.y0;
+  if (!(w >= 4 && h >= 4)) return std::nullopt;
+  return FillShape{.x0 = box.x0,
+                   .y0 = box.y0,
+                   .x1 = box.x1,
+                   .y1 = box.y1,
+                   .seq = path.seq,
+                   .area = w * h,
+                   .color = path.fill_color};
+}
+
+// Picks the fill under one box from the shapes offered in paint order.
+class FillChooser {
+public:
+  FillChooser(double x0, double y0, double x1, double y1) : x0_(x0), y0_(y0), x1_(x1), y1_(y1) {}
+
+  void offer(const FillShape& shape) {
+    const Box box{.x0 = shape.x0, .y0 = shape.y0, .x1 = shape.x1, .y1 = shape.y1};
+    const double tx0 = std::isnan(x0_) ? box.x0 : x0_;
+    const double tx1 = std::isnan(x1_) ? box.x1 : x1_;
+    const double ty0 = std::isnan(y0_) ? box.y0 : y0_;
+    const double ty1 = std::isnan(y1_) ? box.y1 : y1_;
+    const double overlap_x = std::fmin(box.x1, tx1) - std::fmax(box.x0, tx0);
+    const double overlap_y = std::fmin(box.y1, ty1) - std::fmax(box.y0, ty0);
+    if (!(overlap_x > 0 && overlap_y > 0)) return;
+    if (!(overlap_x / std::fmax(tx1 - tx0, 1) >= 0.6)) return;
+    if (!(overlap_y / std::fmax(ty1 - ty0, 1) >= 0.85)) return;
+
+    FillCandidate candidate{.box = box, .seq = shape.seq, .area = shape.area, .color = shape.color};
+    if (comparisons_ < kMergeComparisonBudget) {
+      for (FillCandidate& entry : kept_) {
+        ++comparisons_;
+        if (!same_shape(entry.box, candidate.box)) continue;
+        if (candidate.seq >= entry.seq) entry = candidate;
+        return;
+      }
+    }
+    kept_.push_back(candidate);
+  }
+
+  std::optional<RegionFill> result() const {
+    const FillCandidate* chosen = nullptr;
+    for (const FillCandidate& entry : kept_) {
+      if (chosen == nullptr || total_order_less(entry.area, chosen->area)) chosen = &entry;
+    }
+    if (chosen == nullptr) return std::nullopt;
+    const Rgb c = chosen->color;
+    if (c.red >= 250 && c.green >= 250 && c.blue >= 250) return std::nullopt;
+    return RegionFill{.color = c, .x0 = chosen->box.x0, .x1 = chosen->box.x1};
+  }
+
+private:
+  double x0_, y0_, x1_, y1_;
+  std::vector<FillCandidate> kept_;
+  std::size_t comparisons_ = 0;
+};
+
+std::uint32_t pack_fill(const std::optional<RegionFill>& fill) {
+  if (!fill) return 0;
+  return 1u | (std::uint32_t{fill->color.red} << 8) | (std::uint32_t{fill->color.green} << 16) |
+         (std::uint32_t{fill->color.blue} << 24);
+}
+
+// Buckets of the shape index: about four shapes a bucket, at most this many.
+constexpr std::size_t kMaxFillBuckets = 256;
+
+} // namespace
+
 std::optional<RegionFill> region_fill_color(std::span<const PaintedPath> paths, double x0,
                                             double y0, double x1, double y1) {
-  std::vector<FillCandidate> kept;
-  std::size_t comparisons = 0;
+  FillChooser chooser(x0, y0, x1, y1);
   for (const PaintedPath& path : paths) {
     if (!path.fill) continue;
     for (const Subpath& subpath : path.subpaths) {
-      if (subpath.segments.empty()) continue;
-      const Box box = subpath_bounds(subpath);
-      // Written so that a NaN edge (a subpath of NaN points only) fails.
-      if (!(box.x1 > box.x0 && box.y1 > box.y0)) continue;
-      const double w = box.x1 - box.x0;
-      const double h = box.y1 - box.y0;
-      if (!(w >= 4 && h >= 4)) continue;
-      const double tx0 = std::isnan(x0) ? box.x0 : x0;
-      const double tx1 = std::isnan(x1) ? box.x1 : x1;
-      const double ty0 = std::isnan(y0) ? box.y0 : y0;
-      const double ty1 = std::isnan(y1) ? box.y1 : y1;
-      const double overlap_x = std::fmin(box.x1, tx1) - std::fmax(box.x0, tx0);
-      const double overlap_y = std::fmin(box.y1, ty1) - std::fmax(box.y0, ty0);
-      if (!(overlap_x > 0 && overlap_y > 0)) continue;
-      if (!(overlap_x / std::fmax(tx1 - tx0, 1) >= 0.6)) continue;
-      if (!(overlap_y / std::fmax(ty1 - ty0, 1) >= 0.85)) continue;
-
-      FillCandidate candidate{.box = box, .seq = path.seq, .area = w * h, .color = path.fill_color};
-      bool merged = false;
-      if (comparisons < kMergeComparisonBudget) {
-        for (FillCandidate& entry : kept) {
-          ++comparisons;
-          if (!same_shape(entry.box, candidate.box)) continue;
-          if (candidate.seq >= entry.seq) entry = candidate;
-          merged = true;
-          break;
-        }
-      }
-      if (!merged) kept.push_back(candidate);
+      if (const std::optional<FillShape> shape = fill_shape(path, subpath)) chooser.offer(*shape);
     }
   }
+  return chooser.result();
+}
 
-  const FillCandidate* chosen = nullptr;
-  for (const FillCandidate& entry : kept) {
-    if (chosen == nullptr || total_order_less(entry.area, chosen->area)) chosen = &entry;
+FillIndex::FillIndex(std::span<const PaintedPath> paths) {
+  for (const PaintedPath& path : paths) {
+    if (!path.fill) continue;
+    for (const Subpath& subpath : path.subpaths) {
+      if (std::optional<FillShape> shape = fill_shape(path, subpath)) shapes_.push_back(*shape);
+    }
   }
-  if (chosen == nullptr) return std::nullopt;
-  const Rgb c = chosen->color;
-  if (c.red >= 250 && c.green >= 250 && c.blue >= 250) return std::nullopt;
-  return RegionFill{.color = c, .x0 = chosen->box.x0, .x1 = chosen->box.x1};
+  if (shapes_.empty()) return;
+  bottom_ = shapes_.front().y0;
+  double top = shapes_.front().y1;
+  for (const FillShape& shape : shapes_) {
+    bottom_ = std::fmin(bottom_, shape.y0);
+    top = std::fmax(top, shape.y1);
+  }
+  const std::size_t count = std::clamp<std::size_t>(shapes_.size() / 4, 1, kMaxFillBuckets);
+  step_ = (top - bottom_) / static_cast<double>(count);
+  if (!(step_ > 0) || !std::isfinite(step_)) {
+    // All shapes share one height band (or the band is too wide to split).
+    buckets_.assign(1, {});
+    step_ = 0;
+  } else {
+    buckets_.assign(count, {});
+  }
+  for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
+    const std::size_t first = bucket_of(shapes_[i].y0);
+    const std::size_t last = bucket_of(shapes_[i].y1);
+    for (std::size_t b = first; b <= last; ++b)
+      buckets_[b].push_back(i);
+  }
+}
+
+std::size_t FillIndex::bucket_of(double y) const {
+  if (step_ == 0) return 0;
+  const double slot = std::floor((y - bottom_) / step_);
+  return std::min(saturating_cast<std::size_t>(slot), buckets_.size() - 1);
+}
+
+std::optional<RegionFill> FillIndex::region_fill_color(double x0, double y0, double x1,
+                                                       double y1) const {
+  FillChooser chooser(x0, y0, x1, y1);
+  const double cx = (x0 + x1) / 2;
+  const double cy = (y0 + y1) / 2;
+  if (!std::isfinite(cx) || !std::isfinite(cy)) {
+    // An open or infinite box: every shape is a candidate.
+    for (const FillShape& shape : shapes_)
+      chooser.offer(shape);
+    return chooser.result();
+  }
+  // A shape covering 0.6 of the box's width and 0.85 of its height covers its
+  // centre, so the shapes around the centre are the only candidates.
+  if (buckets_.empty() || cy < bottom_) return chooser.result();
+  for (std::uint32_t i : buckets_[bucket_of(cy)]) {
+    const FillShape& shape = shapes_[i];
+    if (shape.x0 <= cx && cx <= shape.x1 && shape.y0 <= cy && cy <= shape.y1) chooser.offer(shape);
+  }
+  return chooser.result();
+}
+
+std::uint32_t FillIndex::region_fill_color_packed(double x0, double y0, double x1,
+                                                  double y1) const {
+  return pack_fill(region_fill_color(x0, y0, x1, y1));
 }
 
 std::uint32_t region_fill_color_packed(std::span<const PaintedPath> paths, double x0, double y0,
                                        double x1, double y1) {
-  const std::optional<RegionFill> fill = region_fill_color(paths, x0, y0, x1, y1);
-  if (!fill) return 0;
-  return 1u | (std::uint32_t{fill->color.red} << 8) | (std::uint32_t{fill->color.green} << 16) |
-         (std::uint32_t{fill->color.blue} << 24);
+  return pack_fill(region_fill_color(paths, x0, y0, x1, y1));
 }
 
 } // namespace tolvex

@@ -1,6 +1,7 @@
 // Cell text for the table builders, and the fill colour painted under a box.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -48,5 +49,33 @@ std::optional<RegionFill> region_fill_color(std::span<const PaintedPath> paths, 
 // blue << 24.
 std::uint32_t region_fill_color_packed(std::span<const PaintedPath> paths, double x0, double y0,
                                        double x1, double y1);
+
+// A filled subpath of a page that can lie under a box (at least 4 by 4 points).
+struct FillShape {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::uint64_t seq = 0;
+  double area = 0;
+  Rgb color;
+};
+
+// The filled shapes of one page, indexed by height, for callers that ask for the
+// fill under many boxes of the same page: each answer is exactly that of
+// region_fill_color over the same paths, found among the shapes around the
+// box's centre instead of among all of them.
+class FillIndex {
+public:
+  explicit FillIndex(std::span<const PaintedPath> paths);
+
+  std::optional<RegionFill> region_fill_color(double x0, double y0, double x1, double y1) const;
+  std::uint32_t region_fill_color_packed(double x0, double y0, double x1, double y1) const;
+
+private:
+  std::size_t bucket_of(double y) const;
+
+  std::vector<FillShape> shapes_;                   // paint order
+  std::vector<std::vector<std::uint32_t>> buckets_; // shape indices, ascending, per height band
+  double bottom_ = 0;
+  double step_ = 0; // height of a band; 0 for a single band
+};
 
 } // namespace tolvex

@@ -9,6 +9,7 @@
 // font, picture sizes in points.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,13 @@
 #include "base/geometry.h"
 
 namespace tolvex {
+
+// What one worksheet can hold: rows, columns and the characters of one cell's
+// text. The package writer leaves out what lies beyond, so that every package
+// opens without repair; the conversion stops filling a sheet at the same bounds.
+inline constexpr std::uint32_t kMaxSheetRows = 1048576;
+inline constexpr std::uint32_t kMaxSheetColumns = 16384;
+inline constexpr std::size_t kMaxCellTextChars = 32767;
 
 enum class VerticalAlign : std::uint8_t { Default = 0, Top = 1, Center = 2 };
 enum class HorizontalAlign : std::uint8_t { General = 0, Left = 1, Center = 2, Right = 3 };

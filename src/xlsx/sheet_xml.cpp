@@ -14,15 +14,21 @@ namespace {
 // Whether a row has anything to show; rows without it are written empty and
 // their cells register nothing.
 bool row_has_content(const SheetRow& row) {
-  return std::any_of(row.cells.begin(), row.cells.end(), [](const SheetCell& cell) {
+  const auto end =
+      row.cells.begin() +
+      static_cast<std::ptrdiff_t>(std::min<std::size_t>(row.cells.size(), kMaxSheetColumns));
+  return std::any_of(row.cells.begin(), end, [](const SheetCell& cell) {
     return cell.number.has_value() || !cell.text.empty() || cell.border || cell.fill.has_value();
   });
 }
 
 void write_columns(std::string& out, const std::vector<double>& widths) {
-  if (std::none_of(widths.begin(), widths.end(), [](double w) { return w > 0; })) return;
+  const auto end = widths.begin() + static_cast<std::ptrdiff_t>(
+                                        std::min<std::size_t>(widths.size(), kMaxSheetColumns));
+  if (std::none_of(widths.begin(), end, [](double w) { return w > 0; })) return;
   out += "<cols>";
-  for (std::size_t i = 0; i < widths.size(); ++i) {
+  const std::size_t count = std::min<std::size_t>(widths.size(), kMaxSheetColumns);
+  for (std::size_t i = 0; i < count; ++i) {
     if (!(widths[i] > 0)) continue;
     const std::string number = format_integer(static_cast<std::int64_t>(i) + 1);
     out += "<col";
@@ -47,7 +53,7 @@ void write_cell(std::string& out, const SheetCell& cell, std::uint32_t row, std:
   } else if (!cell.text.empty()) {
     xlsx_write_attribute(out, "t", "inlineStr");
     out += R"(><is><t xml:space="preserve">)";
-    xlsx_write_escaped_text(out, strip_invalid_xml_chars(cell.text));
+    xlsx_write_escaped_text(out, fit_cell_text(cell.text));
     out += "</t></is></c>";
   } else {
     out += " />";
@@ -66,7 +72,8 @@ void write_row(std::string& out, const SheetRow& row, std::uint32_t index, Style
     return;
   }
   out += '>';
-  for (std::size_t column = 0; column < row.cells.size(); ++column) {
+  const std::size_t columns = std::min<std::size_t>(row.cells.size(), kMaxSheetColumns);
+  for (std::size_t column = 0; column < columns; ++column) {
     const SheetCell& cell = row.cells[column];
     const std::uint32_t style = styles.register_cell(cell);
     if (!cell.number && cell.text.empty() && style == 0) continue;
@@ -108,6 +115,16 @@ void open_relationships(std::string& out) {
 
 std::string strip_invalid_xml_chars(std::string_view text) { return keep_xml_bmp_chars(text); }
 
+std::string fit_cell_text(std::string_view text) {
+  std::string kept = keep_xml_bmp_chars(text);
+  if (kept.size() <= kMaxCellTextChars) return kept; // no more characters than bytes
+  std::size_t pos = 0;
+  for (std::size_t chars = 0; chars < kMaxCellTextChars && pos < kept.size(); ++chars)
+    next_code_point(kept, pos);
+  kept.resize(pos);
+  return kept;
+}
+
 std::string float_to_trimmed_text(double value) {
   char buffer[400];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
@@ -136,9 +153,11 @@ std::string cell_reference(std::uint32_t row, std::uint32_t column) {
 
 std::vector<const MergeRange*> multi_cell_merges(std::span<const MergeRange> merges) {
   std::vector<const MergeRange*> kept;
-  for (const MergeRange& range : merges)
+  for (const MergeRange& range : merges) {
+    if (range.last_row >= kMaxSheetRows || range.last_col >= kMaxSheetColumns) continue;
     if (range.first_row < range.last_row || range.first_col < range.last_col)
       kept.push_back(&range);
+  }
   return kept;
 }
 
@@ -206,7 +225,8 @@ std::string write_worksheet_xml(const Worksheet& worksheet, StyleRegistry& style
   write_columns(out, worksheet.column_widths);
 
   out += "<sheetData>";
-  for (std::size_t i = 0; i < worksheet.rows.size(); ++i)
+  const std::size_t rows = std::min<std::size_t>(worksheet.rows.size(), kMaxSheetRows);
+  for (std::size_t i = 0; i < rows; ++i)
     write_row(out, worksheet.rows[i], static_cast<std::uint32_t>(i), styles);
   out += "</sheetData>";
 

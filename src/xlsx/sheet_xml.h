@@ -49,6 +49,10 @@ void open_relationships(std::string& out);
 // are kept, every other character (all beyond U+FFFF included) is dropped.
 std::string strip_invalid_xml_chars(std::string_view text);
 
+// The text as a cell holds it: strip_invalid_xml_chars, then cut after the first
+// kMaxCellTextChars characters.
+std::string fit_cell_text(std::string_view text);
+
 // Two decimals (correctly rounded, exact ties to even), then trailing "0"s and a
 // trailing "." removed: 8.43 is "8.43", 15.0 is "15", 0.125 is "0.12".
 std::string float_to_trimmed_text(double value);
@@ -56,7 +60,8 @@ std::string float_to_trimmed_text(double value);
 // The "A1" reference of a zero-based row and column: (4, 27) is "AB5".
 std::string cell_reference(std::uint32_t row, std::uint32_t column);
 
-// The ranges covering more than one cell, in stored order.
+// The ranges covering more than one cell, in stored order, without those that
+// reach past the last row or column a sheet can hold.
 std::vector<const MergeRange*> multi_cell_merges(std::span<const MergeRange> merges);
 
 struct FontKey {

@@ -257,5 +257,51 @@ TEST(RegionFill, PackedIntoOneNumber) {
   EXPECT_EQ(region_fill_color_packed({}, 10, 2, 90, 18), 0u);
 }
 
+// The index gives region_fill_color's answer for every box: a page of nested,
+// overlapping, repeated and far-apart fills, boxes of every size and place
+// around them, open edges included.
+TEST(FillIndex, AnswersAsTheScanOverAllPathsDoes) {
+  std::vector<PaintedPath> paths;
+  std::uint64_t seq = 0;
+  std::uint32_t state = 12345;
+  auto next = [&](double range) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<double>((state >> 8) % 10000) / 10000.0 * range;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const double x0 = next(600);
+    const double y0 = next(800);
+    const Rgb color{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(2 * i), 7};
+    paths.push_back(filled_rect(x0, y0, x0 + 3 + next(200), y0 + 3 + next(60), color, ++seq));
+  }
+  paths.push_back(filled_rect(0, 0, 612, 792, kGrey, ++seq)); // a page-sized background
+  paths.push_back(filled_rect(100, 100, 300, 120, kRed, ++seq));
+  paths.push_back(filled_rect(100.5, 100.5, 300.5, 120.5, kYellow, ++seq)); // the same shape again
+  PaintedPath stroked_only = filled_rect(50, 50, 90, 90, kRed, ++seq);
+  stroked_only.fill = false;
+  paths.push_back(stroked_only);
+
+  const FillIndex index(paths);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int i = 0; i < 2000; ++i) {
+    const double x0 = next(640) - 20;
+    const double y0 = next(820) - 20;
+    const double x1 = x0 + next(150) - 10;
+    const double y1 = y0 + next(30) - 2;
+    ASSERT_EQ(index.region_fill_color(x0, y0, x1, y1), region_fill_color(paths, x0, y0, x1, y1))
+        << x0 << " " << y0 << " " << x1 << " " << y1;
+  }
+  EXPECT_EQ(index.region_fill_color(110, 105, 290, 115)->color, kYellow);
+  EXPECT_EQ(index.region_fill_color(nan, 105, 290, 115),
+            region_fill_color(paths, nan, 105, 290, 115));
+  EXPECT_EQ(index.region_fill_color_packed(110, 105, 290, 115),
+            region_fill_color_packed(paths, 110, 105, 290, 115));
+  EXPECT_FALSE(FillIndex({}).region_fill_color(0, 0, 10, 10));
+  // Every shape in one band of heights.
+  const std::vector<PaintedPath> flat = {filled_rect(0, 0, 100, 20, kRed, 1),
+                                         filled_rect(200, 0, 300, 20, kYellow, 2)};
+  EXPECT_EQ(FillIndex(flat).region_fill_color(210, 2, 290, 18)->color, kYellow);
+}
+
 } // namespace
 } // namespace tolvex

@@ -124,4 +124,19 @@ std::expected<std::vector<ZipMember>, std::string> read_zip(ByteView archive) {
   return members;
 }
 
+std::string zip_member_text(ByteView archive, const std::string& name) {
+  auto members = read_zip(archive);
+  if (!members) return members.error();
+  for (const ZipMember& member : *members) {
+    if (member.name == name) return std::string(as_chars(member.data));
+  }
+  return "no member " + name;
+}
+
+std::string zip_file_member_text(const std::string& path, const std::string& name) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) return "cannot read " + path;
+  return zip_member_text(*bytes, name);
+}
+
 } // namespace tolvex::test

@@ -30,6 +30,12 @@ struct ZipMember {
 // The members in central directory order, or what is wrong with the archive.
 std::expected<std::vector<ZipMember>, std::string> read_zip(ByteView archive);
 
+// The inflated bytes of the member `name` as text, or what went wrong (a broken
+// archive, "no member <name>").
+std::string zip_member_text(ByteView archive, const std::string& name);
+// The same for the archive in the file at `path` ("cannot read <path>").
+std::string zip_file_member_text(const std::string& path, const std::string& name);
+
 // Little-endian fields at an offset of a buffer (throws when out of range).
 std::uint16_t zip_u16(ByteView bytes, std::size_t offset);
 std::uint32_t zip_u32(ByteView bytes, std::size_t offset);

@@ -261,6 +261,34 @@ TEST(Worksheet, MultiCellMergesKeepStoredOrder) {
   EXPECT_EQ(kept[1], &merges[3]);
 }
 
+// What lies past the last row or column a worksheet holds is left out, and a
+// cell text is cut at the characters a cell holds, so the package opens
+// without repair whatever the model holds.
+TEST(Worksheet, NothingPastTheSheetsBounds) {
+  Worksheet sheet;
+  cell_mut(sheet, 0, kMaxSheetColumns - 1).text = "last";
+  cell_mut(sheet, 0, kMaxSheetColumns).text = "beyond";
+  widen_column(sheet, kMaxSheetColumns, 5);
+  sheet.merges = {{0, 0, 1, 1},
+                  {0, kMaxSheetColumns - 1, 0, kMaxSheetColumns},
+                  {kMaxSheetRows - 1, 0, kMaxSheetRows, 0}};
+  cell_mut(sheet, 1, 0).text = std::string(kMaxCellTextChars, 'a') + "bcd";
+  cell_mut(sheet, kMaxSheetRows, 0).text = "below";
+  StyleRegistry styles;
+  const std::string xml = write_worksheet_xml(sheet, styles, false);
+  EXPECT_NE(xml.find("XFD1"), std::string::npos);
+  EXPECT_EQ(xml.find("beyond"), std::string::npos);
+  EXPECT_EQ(xml.find("<cols>"), std::string::npos);
+  EXPECT_NE(xml.find(R"(<mergeCells count="1"><mergeCell ref="A1:B2" /></mergeCells>)"),
+            std::string::npos);
+  EXPECT_NE(xml.find(std::string(kMaxCellTextChars, 'a') + "</t>"), std::string::npos);
+  EXPECT_NE(xml.find(R"(<row r="1048576" />)"), std::string::npos);
+  EXPECT_EQ(xml.find("below"), std::string::npos);
+  EXPECT_EQ(fit_cell_text("a\x01"
+                          "b"),
+            "ab");
+}
+
 TEST(Worksheet, StyleIdsAreFirstSeenAcrossSheetsInOrder) {
   Worksheet first;
   cell_mut(first, 0, 0).italic = true;

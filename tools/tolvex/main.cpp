@@ -3,7 +3,8 @@
 // standard error (2 for a command line that cannot be used). `text` runs the
 // text export's own body with a progress sink and a cancellation token, which
 // the plain export cannot take: a progress bar on a terminal, and Ctrl-C stops
-// the conversion before its next page.
+// the conversion before its next page. `excel` gets the same through the
+// extended export's callback and token.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +12,13 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/context.h"
+#include "ffi/cancel.h"
 #include "ffi/convert_text.h"
 #include "tolvex.h"
 
@@ -26,6 +29,7 @@ struct Arguments {
   std::vector<const char*> positional;
   std::optional<const char*> password;
   std::optional<const char*> pages;
+  std::vector<std::string_view> flags; // switches of the command, such as "--images"
 };
 
 struct Command {
@@ -34,6 +38,7 @@ struct Command {
   std::size_t positional_count; // the least number of positional arguments
   bool more_allowed;            // further positional arguments are taken too
   int (*run)(const Arguments&);
+  std::span<const std::string_view> flags = {}; // the switches the command takes
 };
 
 int fail_with_last_error() {
@@ -113,25 +118,61 @@ private:
   bool drawn_ = false;
 };
 
-int run_text(const Arguments& args) {
-  struct sigaction interrupt {};
-  interrupt.sa_handler = on_interrupt;
-  interrupt.sa_flags = SA_RESETHAND;
-  sigemptyset(&interrupt.sa_mask);
-  struct sigaction previous {};
-  sigaction(SIGINT, &interrupt, &previous);
+// Sends the first Ctrl-C to interrupt_token while it lives.
+class InterruptScope {
+public:
+  InterruptScope() {
+    struct sigaction interrupt {};
+    interrupt.sa_handler = on_interrupt;
+    interrupt.sa_flags = SA_RESETHAND;
+    sigemptyset(&interrupt.sa_mask);
+    sigaction(SIGINT, &interrupt, &previous_);
+  }
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+  ~InterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
 
+private:
+  struct sigaction previous_ {};
+};
+
+bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
+int run_text(const Arguments& args) {
+  const InterruptScope interrupts;
   std::int32_t result = 0;
   {
     ProgressBar bar;
-    const bool terminal = isatty(STDERR_FILENO) == 1;
-    const tolvex::ConvertContext context{.progress = terminal ? &bar : nullptr,
+    const tolvex::ConvertContext context{.progress = stderr_is_terminal() ? &bar : nullptr,
                                          .cancel = &interrupt_token};
     result = tolvex::convert_text_status(args.positional[0], password_of(args), args.positional[1],
                                          context);
   }
-  sigaction(SIGINT, &previous, nullptr);
   return status(result);
+}
+
+bool has_flag(const Arguments& args, std::string_view flag) {
+  return std::find(args.flags.begin(), args.flags.end(), flag) != args.flags.end();
+}
+
+constexpr std::string_view kExcelFlags[] = {"--no-tables", "--no-text", "--one-sheet", "--images"};
+
+void draw_progress(std::uint32_t done, std::uint32_t total, void* bar) {
+  static_cast<ProgressBar*>(bar)->progress(done, total);
+}
+
+int run_excel(const Arguments& args) {
+  const InterruptScope interrupts;
+  tolvex_cancel_token token{.token = &interrupt_token};
+  char* report = nullptr;
+  {
+    ProgressBar bar;
+    report = tolvex_convert_excel_ex(
+        args.positional[0], password_of(args), args.positional[1], !has_flag(args, "--no-tables"),
+        !has_flag(args, "--no-text"), !has_flag(args, "--one-sheet"), has_flag(args, "--images"),
+        args.pages.value_or(nullptr), stderr_is_terminal() ? draw_progress : nullptr, &bar, &token);
+  }
+  return print_json(report);
 }
 
 int run_merge(const Arguments& args) {
@@ -157,6 +198,10 @@ constexpr Command kCommands[] = {
      true, run_merge},
     {"text", "text IN OUT [--password PW]        convert to UTF-8 text, CR LF between lines", 2,
      false, run_text},
+    {"excel",
+     "excel IN OUT [--no-tables] [--no-text] [--one-sheet] [--images] [--pages SEL]\n"
+     "      [--password PW]                convert to an Excel workbook, print the report",
+     2, false, run_excel, kExcelFlags},
 };
 
 int usage() {
@@ -168,7 +213,7 @@ int usage() {
   return 2;
 }
 
-std::optional<Arguments> parse_arguments(int argc, char** argv) {
+std::optional<Arguments> parse_arguments(int argc, char** argv, const Command& command) {
   Arguments args;
   for (int i = 2; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -178,6 +223,8 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
     } else if (arg == "--pages") {
       if (i + 1 >= argc) return std::nullopt;
       args.pages = argv[++i];
+    } else if (std::find(command.flags.begin(), command.flags.end(), arg) != command.flags.end()) {
+      args.flags.push_back(arg);
     } else if (arg.starts_with("--")) {
       return std::nullopt;
     } else {
@@ -194,7 +241,7 @@ int main(int argc, char** argv) {
   const std::string_view name = argv[1];
   for (const Command& command : kCommands) {
     if (command.name != name) continue;
-    auto args = parse_arguments(argc, argv);
+    auto args = parse_arguments(argc, argv, command);
     if (!args || args->positional.size() < command.positional_count) return usage();
     if (!command.more_allowed && args->positional.size() != command.positional_count) {
       return usage();
