@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/unicode.h"
+#include "ffi/open.h"
 
 namespace tolvex {
 
@@ -58,7 +59,7 @@ ExportResult<std::optional<std::vector<PageRange>>> page_selection_arg(const cha
   if (!converted) return std::unexpected(std::move(converted.error()));
   if (is_blank(*converted)) return Selection();
   auto ranges = parse_page_ranges(*converted);
-  if (!ranges) return std::unexpected(ranges.error().display());
+  if (!ranges) return std::unexpected(error_to_string(ranges.error()));
   return Selection(std::move(*ranges));
 }
 

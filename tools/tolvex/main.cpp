@@ -3,8 +3,9 @@
 // standard error (2 for a command line that cannot be used). `text` runs the
 // text export's own body with a progress sink and a cancellation token, which
 // the plain export cannot take: a progress bar on a terminal, and Ctrl-C stops
-// the conversion before its next page. `excel` gets the same through the
-// extended export's callback and token.
+// the conversion before its next page. `word` and `excel` get the same through
+// the bodies or the callbacks and tokens of the extended exports and print
+// their reports.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,11 +16,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/bytes.h"
 #include "convert/context.h"
 #include "ffi/cancel.h"
 #include "ffi/convert_text.h"
+#include "ffi/convert_word.h"
 #include "tolvex.h"
 
 namespace {
@@ -29,7 +33,8 @@ struct Arguments {
   std::vector<const char*> positional;
   std::optional<const char*> password;
   std::optional<const char*> pages;
-  std::vector<std::string_view> flags; // switches of the command, such as "--images"
+  // The command's own options as given: name and value (NULL for a switch).
+  std::vector<std::pair<std::string_view, const char*>> options;
 };
 
 struct Command {
@@ -38,8 +43,24 @@ struct Command {
   std::size_t positional_count; // the least number of positional arguments
   bool more_allowed;            // further positional arguments are taken too
   int (*run)(const Arguments&);
-  std::span<const std::string_view> flags = {}; // the switches the command takes
+  // The command's own options, each followed by a space; "=" ends the name of
+  // one that takes a value ("--ocr= ").
+  std::string_view options = {};
 };
+
+bool has_option(const Arguments& args, std::string_view name) {
+  return std::any_of(args.options.begin(), args.options.end(),
+                     [&](const auto& option) { return option.first == name; });
+}
+
+// The value of the option's last occurrence, or NULL.
+const char* option_value(const Arguments& args, std::string_view name) {
+  const char* value = nullptr;
+  for (const auto& [option, given] : args.options) {
+    if (option == name) value = given;
+  }
+  return value;
+}
 
 int fail_with_last_error() {
   std::fprintf(stderr, "%s\n", tolvex_last_error());
@@ -138,24 +159,55 @@ private:
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
-int run_text(const Arguments& args) {
+// Runs `convert` with a context whose sink draws the progress bar when standard
+// error is a terminal and whose token the first Ctrl-C sets.
+template <class Convert> auto with_progress_and_interrupt(Convert convert) {
   const InterruptScope interrupts;
-  std::int32_t result = 0;
-  {
-    ProgressBar bar;
-    const tolvex::ConvertContext context{.progress = stderr_is_terminal() ? &bar : nullptr,
-                                         .cancel = &interrupt_token};
-    result = tolvex::convert_text_status(args.positional[0], password_of(args), args.positional[1],
-                                         context);
+  ProgressBar bar;
+  const tolvex::ConvertContext context{.progress = stderr_is_terminal() ? &bar : nullptr,
+                                       .cancel = &interrupt_token};
+  return convert(context);
+}
+
+int run_text(const Arguments& args) {
+  return status(with_progress_and_interrupt([&](const tolvex::ConvertContext& context) {
+    return tolvex::convert_text_status(args.positional[0], password_of(args), args.positional[1],
+                                       context);
+  }));
+}
+
+int run_word(const Arguments& args) {
+  std::string ocr_text;
+  const char* ocr_file = option_value(args, "--ocr");
+  if (ocr_file != nullptr) {
+    auto bytes = tolvex::read_whole_file(ocr_file);
+    if (!bytes) {
+      std::fprintf(stderr, "cannot read the OCR file %s: %s\n", ocr_file,
+                   tolvex::os_error_description(bytes.error()).c_str());
+      return 1;
+    }
+    ocr_text.assign(tolvex::as_chars(*bytes));
+    // The export takes a C string: a NUL byte would cut the text short unseen.
+    if (ocr_text.find('\0') != std::string::npos) {
+      std::fprintf(stderr, "the OCR file %s holds a NUL byte\n", ocr_file);
+      return 1;
+    }
   }
-  return status(result);
+  const tolvex::WordExportArguments word{
+      .input = args.positional[0],
+      .password = password_of(args),
+      .output = args.positional[1],
+      .mode = has_option(args, "--flowing") ? 1 : 0,
+      .detect_tables = has_option(args, "--no-tables") ? 0 : 1,
+      .include_images = has_option(args, "--no-images") ? 0 : 1,
+      .remove_marginalia = has_option(args, "--remove-marginalia") ? 1 : 0,
+      .pages = args.pages.value_or(nullptr),
+      .ocr_json = ocr_file != nullptr ? ocr_text.c_str() : nullptr,
+  };
+  return print_json(with_progress_and_interrupt([&](const tolvex::ConvertContext& context) {
+    return tolvex::convert_word_with_context(word, context, "tolvex_convert_word_ocr_ex");
+  }));
 }
-
-bool has_flag(const Arguments& args, std::string_view flag) {
-  return std::find(args.flags.begin(), args.flags.end(), flag) != args.flags.end();
-}
-
-constexpr std::string_view kExcelFlags[] = {"--no-tables", "--no-text", "--one-sheet", "--images"};
 
 void draw_progress(std::uint32_t done, std::uint32_t total, void* bar) {
   static_cast<ProgressBar*>(bar)->progress(done, total);
@@ -168,8 +220,8 @@ int run_excel(const Arguments& args) {
   {
     ProgressBar bar;
     report = tolvex_convert_excel_ex(
-        args.positional[0], password_of(args), args.positional[1], !has_flag(args, "--no-tables"),
-        !has_flag(args, "--no-text"), !has_flag(args, "--one-sheet"), has_flag(args, "--images"),
+        args.positional[0], password_of(args), args.positional[1], !has_option(args, "--no-tables"),
+        !has_option(args, "--no-text"), !has_option(args, "--one-sheet"), has_option(args, "--images"),
         args.pages.value_or(nullptr), stderr_is_terminal() ? draw_progress : nullptr, &bar, &token);
   }
   return print_json(report);
@@ -201,7 +253,13 @@ constexpr Command kCommands[] = {
     {"excel",
      "excel IN OUT [--no-tables] [--no-text] [--one-sheet] [--images] [--pages SEL]\n"
      "      [--password PW]                convert to an Excel workbook, print the report",
-     2, false, run_excel, kExcelFlags},
+     2, false, run_excel, "--no-tables --no-text --one-sheet --images "},
+    {"word",
+     "word IN OUT [--flowing] [--no-tables] [--no-images] [--remove-marginalia]\n"
+     "            [--pages SEL] [--ocr FILE] [--password PW]\n"
+     "                                     convert to Word (precise placement unless\n"
+     "                                     --flowing) and print the report as JSON",
+     2, false, run_word, "--flowing --no-tables --no-images --remove-marginalia --ocr= "},
 };
 
 int usage() {
@@ -211,6 +269,17 @@ int usage() {
                  command.synopsis.data());
   }
   return 2;
+}
+
+// Whether `name` is one of the space-terminated names of `list`.
+bool listed(std::string_view list, std::string_view name) {
+  for (std::size_t start = 0; start < list.size();) {
+    const std::size_t end = list.find(' ', start);
+    if (end == std::string_view::npos) break;
+    if (list.substr(start, end - start) == name) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 std::optional<Arguments> parse_arguments(int argc, char** argv, const Command& command) {
@@ -223,8 +292,11 @@ std::optional<Arguments> parse_arguments(int argc, char** argv, const Command& c
     } else if (arg == "--pages") {
       if (i + 1 >= argc) return std::nullopt;
       args.pages = argv[++i];
-    } else if (std::find(command.flags.begin(), command.flags.end(), arg) != command.flags.end()) {
-      args.flags.push_back(arg);
+    } else if (listed(command.options, arg)) {
+      args.options.emplace_back(arg, nullptr);
+    } else if (listed(command.options, std::string(arg) + "=")) {
+      if (i + 1 >= argc) return std::nullopt;
+      args.options.emplace_back(arg, argv[++i]);
     } else if (arg.starts_with("--")) {
       return std::nullopt;
     } else {
