@@ -111,12 +111,14 @@ std::string japanese_family(std::string_view n, std::string_view l) {
 }
 
 // Names of Chinese families: a font named so takes the Chinese rules whatever
-// its text.
+// its text. Families that cover every script ("noto", "source han") are no
+// such names: Latin text in them keeps its own family, and only text with CJK
+// characters takes the Chinese rules (and their "等线" row).
 const Words kChineseFamilyWords = {
     "hanzipen",  "kaiti",   "dfkai",    "fangsong", "simsun",   "stsong",  "songti", "song",
     "simhei",    "stheiti", "heiti",    "yahei",    "pingfang", "mingliu", "mingli", "jhenghei",
     "lisu",      "youyuan", "dengxian", "fzkai",    "fzfs",     "fzhei",   "fzsong", "fzss",
-    "hannotate", "wawati",  "xingkai",  "libian",   "yuanti",   "baoli",   "noto",   "source han"};
+    "hannotate", "wawati",  "xingkai",  "libian",   "yuanti",   "baoli"};
 
 std::string chinese_family(std::string_view n, std::string_view l) {
   return first_matching(

@@ -111,10 +111,15 @@ TEST(WordFonts, FamiliesByScriptOfTheText) {
       // Japanese written only in Chinese characters takes the Chinese rules.
       {"MS-Mincho", "日本語", "宋体"},
       // Chinese: CJK text or a Chinese family name.
-      {"Source Han Sans SC", "Latin", "黑体"},
-      {"Source Han Serif", "Latin", "宋体"},
+      {"Source Han Sans SC", "中文", "黑体"},
+      {"Source Han Serif", "中文", "宋体"},
       {"SourceHanSansCN", "中文", "宋体"},
       {"SourceHanSansCN", "Latin", "SourceHanSansCN"},
+      // Families of every script take the Chinese rules only for CJK text.
+      {"Source Han Sans SC", "Latin", "Source Han Sans SC"},
+      {"ABCDEF+NotoSans-Bold", "Latin text", "NotoSans-Bold"},
+      {"NotoSerif-Regular", "Ünïcode", "NotoSerif-Regular"},
+      {"Noto Sans Mono", "code", "Courier New"},
       {"ABCDEF+FZKai-Z03", "Latin", "楷体"},
       {"STFangsong", "中", "仿宋"},
       {"PingFangSC", "中", "微软雅黑"},
@@ -152,6 +157,8 @@ TEST(WordFonts, EmbeddedFamiliesWinOverKeywords) {
   EXPECT_EQ(font_family_for_name(families, "Frutiger", true), "宋体");
   EXPECT_EQ(font_family_for_text(families, "ABCDEF+Arial", "中文"), "Vazir");
   EXPECT_EQ(font_family_for_text(families, "Arial", "中文"), "宋体");
+  // Latin text in a family of every script is not mapped to a Chinese family.
+  EXPECT_EQ(font_family_for_text(families, "NotoSans-Regular", "Text"), "NotoSans-Regular");
 
   TextRun run;
   run.font_name = "ABCDEF+Arial";
