@@ -88,8 +88,8 @@ bool has_large_line_gap(std::span<const TextRun> runs, double width);
 // The section margins that the lines, tables, images (at least 2 by 2) and
 // regions of a page of `page_width` by `page_height` leave free: 36 all round
 // without content, 0 all round for a page of graphics whose image covers 80 %
-// of it; the text area is at least 72 wide, and a page of at most 24 lines is
-// given at most 70 % of its width.
+// of it; the text area is at least 72 wide, and on a page of 1 to 24 lines at
+// least 70 % of the page wide (the right margin gives way).
 PageMargins estimate_page_margins(std::span<const TextLine> lines, std::span<const Table> tables,
                                   std::span<const PlacedImage> images,
                                   std::span<const Region> regions, double page_width,

@@ -68,11 +68,12 @@ private:
   struct Entry {
     ShadedBox box;
     double area = 0;
-    std::size_t position = 0;
   };
-  std::vector<Entry> entries_;                    // sorted by area, then position
-  std::vector<std::vector<std::uint32_t>> bands_; // entries (ascending) reaching each height band
-  std::vector<std::uint32_t> unbanded_;           // entries with a height that is not finite
+  std::size_t band_of(double y) const;
+
+  std::vector<Entry> entries_;                  // sorted by area, equal areas in list order
+  std::vector<std::vector<std::size_t>> bands_; // entries (ascending) reaching each height band
+  std::vector<std::size_t> unbanded_;           // entries with a height that is not finite
   double band_low_ = 0;
   double band_height_ = 1;
 };
