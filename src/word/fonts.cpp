@@ -206,6 +206,11 @@ bool has_letter(std::string_view text) {
 
 bool contains_cjk(std::string_view text) { return any_code_point(text, is_cjk); }
 
+bool has_east_asian_code_point(std::string_view text) {
+  return any_code_point(text,
+                        [](char32_t c) { return c >= 0x2E80 && !in_range(c, 0xFB00, 0xFB4F); });
+}
+
 std::string map_font_family(std::string_view name, bool east_asian) {
   std::string n = normalize_font_name(name);
   const std::string l = to_lower_full(n);
