@@ -169,6 +169,9 @@ void emit_line_runs_with(WordParagraph& paragraph, std::span<const TextRun> runs
 
   const TextRun* prev = nullptr;
   std::optional<double> prev_gap;
+  std::string family;
+  const std::string* family_font = nullptr;
+  bool family_east_asian = false;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const TextRun& run = *order[i];
     if (!has_text(run)) continue;
@@ -186,7 +189,12 @@ void emit_line_runs_with(WordParagraph& paragraph, std::span<const TextRun> runs
 
     const bool east_asian =
         east_asian_by_range ? has_east_asian_by_range(run.text) : contains_cjk(run.text);
-    const std::string family = font_family_for_name(families, run.font_name, east_asian);
+    // Neighbours mostly share their font: its family is looked up once.
+    if (!family_font || *family_font != run.font_name || family_east_asian != east_asian) {
+      family = font_family_for_name(families, run.font_name, east_asian);
+      family_font = &run.font_name;
+      family_east_asian = east_asian;
+    }
     const auto [bold, italic] = font_style_for_run(run, families);
     const std::string color = color_text(run.color);
     const double s = std::fmax(run.size, 1);
@@ -240,9 +248,8 @@ RuleIndex::RuleIndex(std::span<const RuleSegment> rules) : rules_(rules) {
                    by_total_order([&](std::size_t i) { return positive_zero(rules_[i].y); }));
 }
 
-std::vector<std::size_t> RuleIndex::positions_between(double low, double high) const {
-  std::vector<std::size_t> found;
-  if (!(low <= high)) return found;
+std::span<const std::size_t> RuleIndex::positions_by_y_between(double low, double high) const {
+  if (!(low <= high)) return {};
   const double lo = positive_zero(low);
   const double hi = positive_zero(high);
   auto first = std::lower_bound(by_y_.begin(), by_y_.end(), lo, [&](std::size_t i, double key) {
@@ -251,9 +258,14 @@ std::vector<std::size_t> RuleIndex::positions_between(double low, double high) c
   auto last = std::upper_bound(first, by_y_.end(), hi, [&](double key, std::size_t i) {
     return total_order_less(key, positive_zero(rules_[i].y));
   });
-  found.assign(first, last);
-  std::sort(found.begin(), found.end());
-  return found;
+  return {first, last};
+}
+
+std::vector<std::size_t> RuleIndex::positions_between(double low, double high) const {
+  const std::span<const std::size_t> found = positions_by_y_between(low, high);
+  std::vector<std::size_t> positions(found.begin(), found.end());
+  std::sort(positions.begin(), positions.end());
+  return positions;
 }
 
 RuleDecorations detect_rule_decorations(double x, double width, double baseline, double size,
@@ -274,8 +286,10 @@ RuleDecorations detect_rule_decorations(double x, double width, double baseline,
   const double slack = window_slack(baseline, s);
   std::vector<RulePiece> under;
   std::vector<RulePiece> through;
-  for (std::size_t i : rules.positions_between(baseline + kUnderlineLow * s - slack,
-                                               baseline + kStrikeHigh * s + slack))
+  // The pieces are sorted before they are measured, so the order met does not
+  // matter.
+  for (std::size_t i : rules.positions_by_y_between(baseline + kUnderlineLow * s - slack,
+                                                    baseline + kStrikeHigh * s + slack))
     add_decoration_piece(rules.rules()[i], baseline, s, max_length, under, through);
   return decorations_from(std::move(under), std::move(through), x, width);
 }
