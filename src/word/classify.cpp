@@ -38,15 +38,6 @@ bool is_unrotated(const TextLine& line) { return std::fabs(line.angle) < kUnrota
 
 bool is_painted(const PaintedPath& path) { return path.fill || path.stroke; }
 
-std::size_t character_count(std::string_view text) {
-  std::size_t count = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (!is_white_space(next_code_point(text, pos))) ++count;
-  }
-  return count;
-}
-
 bool in_body_band(const TextLine& line, double height) {
   return line.y1 > 0.1 * height && line.y0 < 0.9 * height;
 }
@@ -340,7 +331,7 @@ bool page_looks_like_diagram(std::span<const PaintedPath> paths,
   const auto painted = std::count_if(paths.begin(), paths.end(), is_painted);
   const auto long_lines =
       std::count_if(body_lines.begin(), body_lines.end(),
-                    [](const TextLine& line) { return character_count(line.text) > 25; });
+                    [](const TextLine& line) { return non_white_space_count(line.text) > 25; });
   if (body_lines.size() > 14 && painted >= 20 &&
       5 * static_cast<std::size_t>(long_lines) <= body_lines.size())
     return true;

@@ -127,8 +127,8 @@ TEST(WordFonts, FamiliesByScriptOfTheText) {
       {"SourceHanSansCN", "Latin", "SourceHanSansCN"},
       // Families of every script take the Chinese rules only for CJK text.
       {"Source Han Sans SC", "Latin", "Source Han Sans SC"},
-      {"ABCDEF+NotoSans-Bold", "Latin text", "NotoSans-Bold"},
-      {"NotoSerif-Regular", "Ünïcode", "NotoSerif-Regular"},
+      {"ABCDEF+NotoSans-Bold", "Latin text", "NotoSans"},
+      {"NotoSerif-Regular", "Ünïcode", "NotoSerif"},
       {"Noto Sans Mono", "code", "Courier New"},
       {"ABCDEF+FZKai-Z03", "Latin", "楷体"},
       {"STFangsong", "中", "仿宋"},
@@ -168,7 +168,7 @@ TEST(WordFonts, EmbeddedFamiliesWinOverKeywords) {
   EXPECT_EQ(font_family_for_text(families, "ABCDEF+Arial", "中文"), "Vazir");
   EXPECT_EQ(font_family_for_text(families, "Arial", "中文"), "宋体");
   // Latin text in a family of every script is not mapped to a Chinese family.
-  EXPECT_EQ(font_family_for_text(families, "NotoSans-Regular", "Text"), "NotoSans-Regular");
+  EXPECT_EQ(font_family_for_text(families, "NotoSans-Regular", "Text"), "NotoSans");
 
   TextRun run;
   run.font_name = "ABCDEF+Arial";
