@@ -97,15 +97,26 @@ public:
 
   void reserve(const Region& region) {
     emit_block();
-    space_for(gap_to(region.y1), 0.6);
     const bool formula = std::find(content_.formulas.begin(), content_.formulas.end(), region) !=
                          content_.formulas.end();
+    double height = region.y1 - region.y0 + (formula ? 12 : 0);
+    // Regions side by side share their space: a region that starts above the
+    // bottom of the space just reserved only adds what reaches below it.
+    const bool beside = reserved_bottom_ && region.y1 > *reserved_bottom_;
+    if (beside) {
+      height = *reserved_bottom_ - region.y0;
+      if (!(height > 0)) return;
+    } else {
+      space_for(gap_to(region.y1), 0.6);
+    }
     WordParagraph& paragraph = add_paragraph(section_);
-    paragraph.line_spacing = std::fmax(region.y1 - region.y0 + (formula ? 12 : 0), 1);
+    paragraph.line_spacing = std::fmax(height, 1);
     paragraph.line_rule = LineRule::Exact;
     paragraph.space_before = 0;
     paragraph.space_after = 0;
-    after_element(region.y0);
+    const double bottom = beside ? std::fmin(*reserved_bottom_, region.y0) : region.y0;
+    after_element(bottom);
+    reserved_bottom_ = bottom;
   }
 
   std::uint64_t finish() {
@@ -115,8 +126,10 @@ public:
 
 private:
   void emit_block() {
+    if (block_.empty()) return;
     emit_paragraphs(section_, content_.lines, block_, state_, page_.area, families_);
     block_.clear();
+    reserved_bottom_.reset();
   }
 
   // 0.8 of the distance from the bottom of what was emitted last down to `top`.
@@ -146,6 +159,7 @@ private:
   }
 
   void after_element(double bottom) {
+    reserved_bottom_.reset();
     state_.previous_baseline.reset();
     state_.previous_gap.reset();
     state_.previous_bottom = bottom;
@@ -197,6 +211,7 @@ private:
   const EmbeddedFamilies& families_;
   FlowState state_;
   std::vector<std::size_t> block_;
+  std::optional<double> reserved_bottom_; // bottom of the reserve written last, when it was last
   std::uint64_t placed_ = 0;
 };
 

@@ -1,19 +1,17 @@
 // The page detectors on pages written by real producers
 // (tests/fixtures/word/flowing, made by the scripts there), given the lists the
-// Word conversion prepares: tables detected for flowing output, body lines
-// outside them, and the page's paths and pictures.
+// Word conversion prepares for a flowing page.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "content/page.h"
 #include "core/document.h"
-#include "layout/detect_tables.h"
 #include "layout/layout.h"
 #include "word/classify.h"
+#include "word/convert_word.h"
 
 namespace tolvex {
 namespace {
@@ -32,27 +30,15 @@ std::vector<PageLayout> fixture_pages(const std::string& name) {
   return pages;
 }
 
-bool inside_table(const TextLine& line, const std::vector<Table>& tables) {
-  const double cx = (line.x0 + line.x1) / 2;
-  const double cy = (line.y0 + line.y1) / 2;
-  for (const Table& t : tables) {
-    if (cx >= t.x0 - 2 && cx <= t.x1 + 2 && cy >= t.y0 - 2 && cy <= t.y1 + 2) return true;
-  }
-  return false;
-}
-
 // The detectors that flag the page, by name.
 std::vector<std::string> firing(const PageLayout& page) {
-  std::vector<TextLine> unrotated;
-  for (const TextLine& line : page.lines) {
-    if (std::fabs(line.angle) < kUnrotatedAngle) unrotated.push_back(line);
-  }
-  const std::vector<Table> tables =
-      detect_tables_for_word_flowing(page.paths, unrotated, page.width, page.height);
-  std::vector<TextLine> body;
-  for (const TextLine& line : unrotated) {
-    if (!inside_table(line, tables)) body.push_back(line);
-  }
+  WordOptions options;
+  options.flowing = true;
+  const WordPageParts parts =
+      prepare_word_page(page, page.width, page.height, WordFurniture{}, options);
+  const std::vector<TextLine>& unrotated = parts.column_lines;
+  const std::vector<TextLine>& body = parts.body_lines;
+  const std::vector<Table>& tables = parts.tables;
   const double w = page.width;
   const double h = page.height;
   std::vector<std::string> names;

@@ -209,6 +209,20 @@ TEST(FlowingOrder, EntriesByTopWithGaps) {
   EXPECT_TRUE(empty.blocks.empty());
 }
 
+TEST(FlowingOrder, ReservesSideBySideShareTheirSpace) {
+  // Two regions at the same height reserve their height once; one reaching
+  // lower adds what lies below the first.
+  const std::vector<Region> reserved = {{72, 300, 250, 500}, {300, 300, 500, 500},
+                                        {72, 260, 250, 480}};
+  FlowContent content;
+  content.reserved = reserved;
+  WordSection section;
+  emit_flow(section, content, kPage, {});
+  ASSERT_EQ(section.blocks.size(), 2u);
+  EXPECT_EQ(paragraph_at(section, 0).line_spacing, 200);
+  EXPECT_EQ(paragraph_at(section, 1).line_spacing, 40);
+}
+
 std::vector<StyledLine> two_columns() {
   std::vector<StyledLine> lines = {line("Heading across the columns", 72, 540, 720, 12)};
   for (int i = 0; i < 10; ++i) {
