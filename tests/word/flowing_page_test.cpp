@@ -3,6 +3,8 @@
 // by the scripts there) converted in flowing mode.
 #include "word/flowing_page.h"
 
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -214,6 +216,51 @@ TEST(FlowingPage, TitleOnAHeaderRuleStaysInPlace) {
             (std::vector<std::string>{"ANNUAL REPORT", "Prepared by the office"}));
   // Without the rule both flow.
   EXPECT_TRUE(framed_texts(build(body).section, true).empty());
+}
+
+TEST(FlowingPage, HostileNumbersStayBounded) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<TextLine> body = prose(650, 12);
+  body[1].x0 = nan;
+  body[2].y1 = inf;
+  body[3].runs[0].size = nan;
+  body[4].size = -inf;
+  std::vector<PlacedImage> images(3);
+  images[0].x1 = inf;
+  images[0].y1 = 100;
+  images[1].x0 = nan;
+  images[2].rotation = -270;
+  images[2].page_rotation = std::numeric_limits<std::int32_t>::min();
+  images[2].x1 = 100;
+  images[2].y1 = 100;
+  std::vector<PaintedPath> paths(2);
+  paths[0].fill = true;
+  paths[0].subpaths.push_back(Subpath{});
+  PathSegment far;
+  far.x = inf;
+  far.y = -inf;
+  paths[0].subpaths[0].segments = {far, far};
+  paths[1].stroke = true;
+  Table table;
+  table.rows = std::numeric_limits<std::uint64_t>::max();
+  table.columns = 2;
+  table.column_widths = {nan, 1e308};
+  table.row_heights = {10};
+  TableCell cell;
+  cell.row = 0;
+  cell.row_span = std::numeric_limits<std::uint64_t>::max();
+  table.cells = {cell};
+  table.x1 = 100;
+  table.y1 = 700;
+  WordSection section;
+  const std::vector<Table> tables = {table};
+  build_flowing_page(section, body, {}, images, tables, paths, {}, kW, kH, {});
+  for (double size : {nan, inf, 0.0}) {
+    WordSection odd;
+    build_flowing_page(odd, body, {}, images, tables, paths, {}, size, size, {});
+  }
+  SUCCEED();
 }
 
 // ---- Whole pages from real producers ----------------------------------------------
