@@ -13,6 +13,7 @@
 #include "base/unicode.h"
 #include "word/flow_blocks.h"
 #include "word/flowing_geometry.h"
+#include "word/measures.h"
 #include "word/paint_order.h"
 #include "word/path_box.h"
 
@@ -23,27 +24,10 @@ namespace {
 // coloured boxes keeps the boxes found once they are spent.
 constexpr std::uint64_t kShadeMergeBudget = std::uint64_t{1} << 26;
 
-struct Channels {
-  int low = 0;
-  int high = 0;
-};
-
-Channels channels(Rgb color) {
-  const int r = color.red;
-  const int g = color.green;
-  const int b = color.blue;
-  return {std::min({r, g, b}), std::max({r, g, b})};
-}
-
-bool near_white(Rgb color) { return channels(color).low >= 250; }
-
-bool light_grey(Rgb color) {
-  const Channels c = channels(color);
-  return c.low >= 160 && c.high - c.low < 13;
-}
+bool near_white(Rgb color) { return color_channels(color).low >= 250; }
 
 bool strong(Rgb color) {
-  const Channels c = channels(color);
+  const ColorChannels c = color_channels(color);
   return c.high >= 200 && c.high - c.low >= 80;
 }
 
@@ -178,7 +162,7 @@ void consume_highlight_boxes(std::span<const PaintedPath> paths, std::span<const
     const std::optional<PathBox> box = path_box(path);
     if (!box) continue;
     if (!(box->height() <= 120 && box->width() >= 2 && box->height() >= 7)) continue;
-    if (light_grey(path.fill_color) || !strong(path.fill_color)) continue;
+    if (is_light_grey(path.fill_color) || !strong(path.fill_color)) continue;
     if (point_in_any_table((box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2, tables, 2)) continue;
     // At least 2 of vertical overlap: the line's top at least 2 above the
     // box's bottom and its bottom at least 2 below the box's top.
@@ -297,7 +281,7 @@ std::vector<ShadedBox> collect_shaded_boxes(std::span<const PaintedPath> paths) 
   std::vector<ShadedBox> boxes;
   std::uint64_t budget = kShadeMergeBudget;
   for (const PaintedPath& path : paths) {
-    if (!path.fill || near_white(path.fill_color) || light_grey(path.fill_color)) continue;
+    if (!path.fill || near_white(path.fill_color) || is_light_grey(path.fill_color)) continue;
     const std::optional<PathBox> found = path_box(path);
     if (!found) continue;
     if (!(found->height() <= 120 && found->width() >= 2 && found->height() >= 1)) continue;

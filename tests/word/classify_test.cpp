@@ -13,6 +13,7 @@ namespace {
 constexpr double kW = 612;
 constexpr double kH = 792;
 
+using test::image_at;
 using test::polyline;
 
 // A line of one run of `text` at (x0, baseline) `width` wide.
@@ -76,15 +77,6 @@ Table table_box(double x0, double y0, double x1, double y1) {
   return table;
 }
 
-PlacedImage image_box(double x0, double y0, double x1, double y1) {
-  PlacedImage image;
-  image.x0 = x0;
-  image.y0 = y0;
-  image.x1 = x1;
-  image.y1 = y1;
-  return image;
-}
-
 // `count` lines of prose from `top` down, 14 points apart.
 std::vector<TextLine> column(double x0, double width, double top, int count,
                              const std::string& text = "words of a paragraph") {
@@ -135,7 +127,7 @@ TEST(Classify, OrdinaryProseStaysQuiet) {
   EXPECT_EQ(firing(page), Names{});
   // A rule under the heading and a picture do not change that.
   page.paths.push_back(stroked_line(72, 725, 540, 725));
-  page.images.push_back(image_box(200, 100, 400, 200));
+  page.images.push_back(image_at(200, 100, 400, 200));
   EXPECT_EQ(firing(page), Names{});
 }
 
@@ -259,12 +251,12 @@ TEST(Classify, Poster) {
   page.lines = {text_line("BIG", 100, 700, 300, 40), text_line("SALE", 100, 600, 300, 40),
                 text_line("small print", 100, 100, 100, 10),
                 text_line("more print", 100, 86, 100, 10), text_line("and more", 100, 72, 100, 10)};
-  page.images = {image_box(100, 200, 300, 400)};
+  page.images = {image_at(100, 200, 300, 400)};
   for (int i = 0; i < 5; ++i)
     page.paths.push_back(filled_box(400 + 25.0 * i, 300, 415 + 25.0 * i, 315));
   EXPECT_TRUE(page_looks_like_poster(page.lines, {}, page.paths, page.images));
   // Nine pictures, or none, defeat it; so do four marks.
-  std::vector<PlacedImage> nine(9, image_box(100, 200, 300, 400));
+  std::vector<PlacedImage> nine(9, image_at(100, 200, 300, 400));
   EXPECT_FALSE(page_looks_like_poster(page.lines, {}, page.paths, nine));
   EXPECT_FALSE(page_looks_like_poster(page.lines, {}, page.paths, {}));
   page.paths.pop_back();

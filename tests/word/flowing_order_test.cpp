@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "path_builders.h"
+
 namespace tolvex {
 namespace {
+
+using test::image_at;
 
 // A text area from 72 to 540 (468 wide) with a pitch of 14 on a 792 page.
 const FlowPage kPage{TextArea{72, 540, 468, 72, 14}, 648, 792};
@@ -134,22 +138,13 @@ TEST(FlowingOrder, TablesScaledAndRowsFitted) {
   EXPECT_FALSE(flowing_table(rows, kPage.area, {}).rules);
 }
 
-PlacedImage picture(double x0, double y0, double x1, double y1) {
-  PlacedImage image;
-  image.x0 = x0;
-  image.y0 = y0;
-  image.x1 = x1;
-  image.y1 = y1;
-  return image;
-}
-
 const WordParagraph& paragraph_at(const WordSection& section, std::size_t i) {
   return std::get<ParagraphBlock>(section.blocks.at(i)).paragraph;
 }
 
 TEST(FlowingOrder, ImageRowsShareAParagraph) {
-  const std::vector<PlacedImage> images = {picture(100, 300, 200, 400),
-                                           picture(300, 300, 400, 380)};
+  const std::vector<PlacedImage> images = {image_at(100, 300, 200, 400),
+                                           image_at(300, 300, 400, 380)};
   const std::vector<std::vector<std::size_t>> rows = {{1, 0}};
   FlowContent content;
   content.images = images;
@@ -212,8 +207,8 @@ TEST(FlowingOrder, EntriesByTopWithGaps) {
 TEST(FlowingOrder, ReservesSideBySideShareTheirSpace) {
   // Two regions at the same height reserve their height once; one reaching
   // lower adds what lies below the first.
-  const std::vector<Region> reserved = {{72, 300, 250, 500}, {300, 300, 500, 500},
-                                        {72, 260, 250, 480}};
+  const std::vector<Region> reserved = {
+      {72, 300, 250, 500}, {300, 300, 500, 500}, {72, 260, 250, 480}};
   FlowContent content;
   content.reserved = reserved;
   WordSection section;
@@ -245,7 +240,7 @@ TEST(FlowingOrder, TwoColumnsReadOneAfterTheOther) {
     expected.push_back(2 + 2 * static_cast<std::size_t>(i));
   EXPECT_EQ(*order, expected);
   // With a row of flow pictures the page is one column, read by tops.
-  const std::vector<PlacedImage> images = {picture(200, 100, 300, 200)};
+  const std::vector<PlacedImage> images = {image_at(200, 100, 300, 200)};
   const std::vector<std::vector<std::size_t>> rows = {{0}};
   content.images = images;
   content.image_rows = rows;

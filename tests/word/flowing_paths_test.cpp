@@ -162,11 +162,7 @@ TEST(FlowingPaths, DecorationRulesAreConsumed) {
 }
 
 PlacedImage picture(double x0, double y0, double x1, double y1, std::uint64_t seq) {
-  PlacedImage image;
-  image.x0 = x0;
-  image.y0 = y0;
-  image.x1 = x1;
-  image.y1 = y1;
+  PlacedImage image = test::image_at(x0, y0, x1, y1);
   image.seq = seq;
   return image;
 }

@@ -13,6 +13,7 @@ namespace {
 constexpr double kW = 600;
 constexpr double kH = 800;
 
+using test::image_at;
 using test::polyline;
 
 } // namespace
@@ -28,15 +29,6 @@ PaintedPath stroke_between(double x0, double y0, double x1, double y1) {
   path.stroke = true;
   path.subpaths.push_back(polyline({{x0, y0}, {x1, y1}}, false));
   return path;
-}
-
-PlacedImage image_at(double x0, double y0, double x1, double y1) {
-  PlacedImage image;
-  image.x0 = x0;
-  image.y0 = y0;
-  image.x1 = x1;
-  image.y1 = y1;
-  return image;
 }
 
 TextLine line_at(std::string text, double x0, double y0, double x1, double y1, double size = 10) {
