@@ -12,6 +12,7 @@
 #include "base/numeric.h"
 #include "base/unicode.h"
 #include "word/flow_blocks.h"
+#include "word/flowing_geometry.h"
 #include "word/measures.h"
 #include "word/path_box.h"
 
@@ -22,17 +23,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // ---- Shared notions --------------------------------------------------------
 
-double centre_x(const TextLine& line) { return (line.x0 + line.x1) / 2; }
-double centre_y(const TextLine& line) { return (line.y0 + line.y1) / 2; }
 double line_width(const TextLine& line) { return line.x1 - line.x0; }
-
-bool inside(double x, double y, const Region& box) {
-  return x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1;
-}
-
-bool centre_inside(const TextLine& line, const Region& box) {
-  return inside(centre_x(line), centre_y(line), box);
-}
 
 bool is_unrotated(const TextLine& line) { return std::fabs(line.angle) < kUnrotatedAngle; }
 
@@ -70,7 +61,7 @@ std::vector<TextLine> collect_lines_outside_rects(std::span<const TextLine> line
   for (const TextLine& line : lines) {
     if (is_toc_line(line.text)) continue;
     const bool in_box = std::any_of(boxes.begin(), boxes.end(),
-                                    [&](const Region& box) { return centre_inside(line, box); });
+                                    [&](const Region& box) { return centre_in(line, box); });
     if (!in_box) outside.push_back(line);
   }
   return outside;
@@ -255,9 +246,8 @@ std::optional<Region> stroke_grid(std::span<const PaintedPath> paths, double wid
 // Whether nine tenths of the lines have their centre in the box grown by 2.
 bool nine_tenths_inside(std::span<const TextLine* const> lines, const Region& grid) {
   const Region grown{grid.x0 - 2, grid.y0 - 2, grid.x1 + 2, grid.y1 + 2};
-  const auto held = std::count_if(lines.begin(), lines.end(), [&](const TextLine* line) {
-    return centre_inside(*line, grown);
-  });
+  const auto held = std::count_if(lines.begin(), lines.end(),
+                                  [&](const TextLine* line) { return centre_in(*line, grown); });
   return 10 * static_cast<std::size_t>(held) >= 9 * lines.size();
 }
 
@@ -343,7 +333,7 @@ bool page_looks_like_diagram(std::span<const PaintedPath> paths,
     std::size_t held = 0;
     std::size_t wide = 0;
     for (const TextLine& line : body_lines) {
-      if (!centre_inside(line, region)) continue;
+      if (!centre_in(line, region)) continue;
       ++held;
       if (line_width(line) > 0.35 * width) ++wide;
     }
@@ -384,7 +374,7 @@ bool page_has_ruled_text(std::span<const PaintedPath> paths, std::span<const Tex
     const double cx = (box->x0 + box->x1) / 2;
     const double cy = (box->y0 + box->y1) / 2;
     if (std::any_of(regions.begin(), regions.end(),
-                    [&](const Region& region) { return inside(cx, cy, region); }))
+                    [&](const Region& region) { return point_in(cx, cy, region); }))
       continue;
     const bool sits = any_overlapping(
         by_y0, [](const TextLine* line) { return line->y0; }, cy, cy + 6, box->x0, box->x1);

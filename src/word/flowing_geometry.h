@@ -1,5 +1,6 @@
-// Box tests the flowing Word page builder repeats everywhere: points inside
-// boxes (edges included), line centres, and centres inside a page's tables.
+// Box tests that flowing Word output repeats everywhere (the page detectors and
+// the flowing builder): points inside boxes (edges included), line centres, and
+// centres inside a page's tables.
 #pragma once
 
 #include <algorithm>
