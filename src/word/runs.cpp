@@ -67,22 +67,25 @@ bool has_east_asian_by_range(std::string_view text) {
   return false;
 }
 
-// The first and last characters of a text that are not White_Space.
-struct VisibleEnds {
-  std::optional<char32_t> first;
-  std::optional<char32_t> last;
-};
-
-VisibleEnds visible_ends(std::string_view text) {
-  VisibleEnds ends;
+// The first character of a text that is not White_Space.
+std::optional<char32_t> first_visible(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const char32_t c = next_code_point(text, pos);
-    if (is_white_space(c)) continue;
-    if (!ends.first) ends.first = c;
-    ends.last = c;
+    if (!is_white_space(c)) return c;
   }
-  return ends;
+  return std::nullopt;
+}
+
+// The last character of a text that is not White_Space.
+std::optional<char32_t> last_visible(std::string_view text) {
+  std::optional<char32_t> last;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t c = next_code_point(text, pos);
+    if (!is_white_space(c)) last = c;
+  }
+  return last;
 }
 
 bool is_one_of(char32_t c, std::u32string_view set) { return set.find(c) != set.npos; }
@@ -402,8 +405,8 @@ std::vector<WordRun> merge_equal_runs(std::vector<WordRun> runs) {
 }
 
 bool needs_word_space(std::string_view before, std::string_view after) {
-  const std::optional<char32_t> a = visible_ends(before).last;
-  const std::optional<char32_t> b = visible_ends(after).first;
+  const std::optional<char32_t> a = last_visible(before);
+  const std::optional<char32_t> b = first_visible(after);
   if (!a || !b) return false;
   if (*a >= kEastAsianStart || *b >= kEastAsianStart) return false;
   if (is_one_of(*a, U"\"'(-/[{\u2010\u2013\u2014")) return false;

@@ -160,12 +160,13 @@ TEST(ShadedBoxIndex, SameAnswerAsAWalkOverManyBoxes) {
     }
     return best;
   };
+  // Queries beyond the boxes' heights too, and a tolerance beyond the bands'.
   for (int q = 0; q < 300; ++q) {
     const double x = (q * 29) % 560;
-    const double y = (q * 41) % 780;
+    const double y = (q * 41) % 1200 - 200.0;
     const double w = 1 + (q * 11) % 60;
     const double h = 1 + (q * 3) % 14;
-    for (double tol : {1.5, 2.0})
+    for (double tol : {1.5, 2.0, 3.0})
       EXPECT_EQ(index.smallest_around(x, y, x + w, y + h, tol, 1), walk(x, y, x + w, y + h, tol, 1))
           << q;
   }
