@@ -50,7 +50,7 @@ PlacedImage picture(std::uint64_t seq) {
 }
 
 TextLine turned(std::string text, double angle, Rgb color) {
-  TextRun run = text_run(std::move(text), 50, 300, 30, 10, color);
+  TextRun run = test::coloured_run(std::move(text), 50, 300, 30, 10, color);
   run.angle = angle;
   TextLine line;
   line.text = run.text;
