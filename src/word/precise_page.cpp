@@ -141,7 +141,10 @@ WordTable floating_table(const Table& table, bool precise, const EmbeddedFamilie
   word.column_widths = table.column_widths;
   word.row_heights = table.row_heights;
   word.cells = table_cells_to_word_precise(table, precise, families, rules);
-  if (table.row_rules.size() == table.rows + 1 && table.column_rules.size() == table.columns + 1)
+  // One flag per grid line: rows + 1 and columns + 1, compared without letting
+  // a count wrap.
+  if (!table.row_rules.empty() && !table.column_rules.empty() &&
+      table.row_rules.size() - 1 == table.rows && table.column_rules.size() - 1 == table.columns)
     word.rules = TableRules{table.row_rules, table.column_rules};
   word.x = table.x0;
   word.y = page_height - table.y1;
