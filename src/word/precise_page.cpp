@@ -43,7 +43,7 @@ public:
     // The search window is a little wider than the tests below, which decide.
     const double slack = 1e-6 * (std::fabs(baseline) + s);
     for (std::size_t i :
-         rules_.positions_between(baseline - 0.45 * s - slack, baseline + 0.55 * s + slack)) {
+         rules_.positions_by_y_between(baseline - 0.45 * s - slack, baseline + 0.55 * s + slack)) {
       if (budget_ == 0) return;
       --budget_;
       const RuleSegment& rule = rules_.rules()[i];
