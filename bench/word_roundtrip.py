@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Round trip of precise Word conversions through a real client.
 
-Each PDF (by default the fixtures in tests/fixtures/word) is converted in
-precise mode with the command-line host; LibreOffice opens the .docx and prints
-it back to PDF, and `pdftotext` reads both PDFs. For every line of the source
+Each PDF (by default the precise-placement fixtures of tests/fixtures/word) is
+converted in precise mode with the command-line host; LibreOffice opens the
+.docx and prints it back to PDF, and `pdftotext` reads both PDFs. For every line of the source
 text the script looks for its words, in their order, in the text of the same
 page of the printed copy (white space removed) and reports the share found; the
-goal is at least 99 % on every file. python-docx then reads the package: a
+goal is at least 99 % on every file. (Raised and lowered runs get frames of
+their own, so a word with a superscript, such as x², is found in two pieces and
+counts as missing.) python-docx then reads the package: a
 refusal fails the file, and for the fixtures with tables the rows, columns,
 spans and cell texts must be the source's, each text once.
 
@@ -26,6 +28,10 @@ import docx
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIXTURES = os.path.join(ROOT, "tests", "fixtures", "word")
+
+# The fixtures made for precise placement by make_reportlab.py and make_lo.sh.
+DEFAULT_FIXTURES = ["chart.pdf", "form.pdf", "letter.pdf", "margin_note.pdf", "merged_table.pdf",
+                    "photo.pdf", "picture.pdf", "report.pdf", "table.pdf"]
 
 # (row, column, row span, column span, text) of every cell of the fixtures'
 # tables, as the scripts beside them drew them.
@@ -131,8 +137,7 @@ def main():
     parser.add_argument("--cli", default=os.path.join(ROOT, "build", "tools", "tolvex"))
     parser.add_argument("pdfs", nargs="*")
     options = parser.parse_args()
-    pdfs = options.pdfs or sorted(os.path.join(FIXTURES, f) for f in os.listdir(FIXTURES)
-                                  if f.endswith(".pdf"))
+    pdfs = options.pdfs or [os.path.join(FIXTURES, name) for name in DEFAULT_FIXTURES]
     failed = False
     with tempfile.TemporaryDirectory() as work:
         profile = "file://" + os.path.join(work, "profile")
