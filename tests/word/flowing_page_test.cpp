@@ -344,7 +344,7 @@ TEST(FlowingPageFixtures, LibreOfficeReportReflowsParagraphByParagraph) {
 
 TEST(FlowingPageFixtures, FurnitureTitleFiguresStylesAndSmallPrint) {
   const WordDocument document = convert_fixture("flowing_pages.pdf");
-  ASSERT_EQ(document.sections.size(), 5u);
+  ASSERT_EQ(document.sections.size(), 6u);
 
   // 1: the header pieces, the corner number and the footer are framed.
   const WordSection& furniture = document.sections[0];
@@ -411,6 +411,17 @@ TEST(FlowingPageFixtures, FurnitureTitleFiguresStylesAndSmallPrint) {
   // 5: small print alone on its page reflows.
   EXPECT_TRUE(framed_texts(document.sections[4], true).empty());
   EXPECT_EQ(unframed(document.sections[4]).size(), 3u);
+
+  // 6: two columns are read one after the other, under the heading.
+  std::vector<std::string> texts;
+  for (const WordParagraph* p : unframed(document.sections[5]))
+    texts.push_back(text_of(*p));
+  ASSERT_EQ(texts.size(), 19u);
+  EXPECT_EQ(texts[0], "Notice to all walkers in the upper valley");
+  EXPECT_EQ(texts[1], "The path above the weir is closed");
+  EXPECT_EQ(texts[12], "in the first week of September.");
+  EXPECT_EQ(texts[13], "Ford depth: knee high");
+  EXPECT_EQ(texts[18], "Phone the warden");
 }
 
 } // namespace
