@@ -3,9 +3,10 @@
 # real readers: LibreOffice (converting it to PDF, headless, with a private
 # profile) and python-docx. Names every package either of them refuses.
 #
-#   bench/check_word_outputs.sh [CLI] [CORPUS_DIR]
+#   bench/check_word_outputs.sh [CLI] [CORPUS_DIR] [MODES]
 #
-# Each file of the manifest is converted in precise and in flowing placement;
+# Each file of the manifest is converted in precise and in flowing placement
+# (MODES, default "precise flowing", names the ones to check);
 # files the converter refuses (wrong password, broken beyond repair) are
 # listed as skipped. Prints one line per package and a count of refusals;
 # exit status 1 when a reader refused one. CI does not run it.
@@ -14,6 +15,7 @@ export LC_ALL=C
 cd "$(dirname "$0")/.."
 cli=${1:-build/tools/tolvex}
 corpus=${2:-../shared/corpus}
+modes=${3:-precise flowing}
 [ -d "$corpus" ] || corpus=/work/shared/corpus
 command -v soffice >/dev/null || { echo "soffice is not installed" >&2; exit 2; }
 /usr/bin/python3 -c 'import docx' 2>/dev/null || { echo "python3-docx is not installed" >&2; exit 2; }
@@ -34,7 +36,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   [ "$path" = path ] && continue
   args=()
   [ "$password" = - ] || args=(--password "$password")
-  for mode in precise flowing; do
+  for mode in $modes; do
     name=$(echo "$path" | tr '/ ' '__')-$mode
     flags=()
     [ "$mode" = flowing ] && flags=(--flowing)

@@ -411,7 +411,7 @@ std::uint64_t emit_image_paragraph(WordSection& section, const PlacedImage& imag
     paragraph.indent_left = std::fmax(image.x0 - left, 0);
   }
   add_inline_picture(paragraph, image.image.bytes, image.image.kind == ImageKind::Jpeg, shown_width,
-                     shown_height, image.page_rotation, image.crop_left, image.crop_top,
+                     shown_height, turn, image.crop_left, image.crop_top,
                      image.crop_right, image.crop_bottom, image.flip_x, image.flip_y);
   return 1;
 }

@@ -27,26 +27,8 @@ struct SizeBucket {
   std::uint64_t weight = 0;
 };
 
-struct Channels {
-  int low = 0;
-  int high = 0;
-};
-
-Channels channels(Rgb color) {
-  const int r = color.red;
-  const int g = color.green;
-  const int b = color.blue;
-  return {std::min({r, g, b}), std::max({r, g, b})};
-}
-
-// Light grey or white.
-bool is_pale(Rgb color) {
-  const Channels c = channels(color);
-  return c.low >= 160 && c.high - c.low < 13;
-}
-
 bool is_bright_saturated(Rgb color) {
-  const Channels c = channels(color);
+  const ColorChannels c = color_channels(color);
   return c.high >= 200 && c.high - c.low > 79;
 }
 
@@ -80,8 +62,8 @@ std::optional<Region> path_candidate(const PaintedPath& path, std::span<const Ta
   if (!(w >= 6 && h >= 6)) return std::nullopt;
   if (!(w * h < 0.5 * area)) return std::nullopt;
   if (w > 0.6 * width && h < 80) return std::nullopt;
-  if (path.fill && is_pale(path.fill_color)) return std::nullopt;
-  if (path.stroke && is_pale(path.stroke_color)) return std::nullopt;
+  if (path.fill && is_light_grey(path.fill_color)) return std::nullopt;
+  if (path.stroke && is_light_grey(path.stroke_color)) return std::nullopt;
   if (path.fill && h >= 7 && h < 40 && is_bright_saturated(path.fill_color)) return std::nullopt;
   if (centre_in_table((box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2, tables))
     return std::nullopt;
@@ -180,6 +162,18 @@ std::optional<bool> holds_aligned_block(const Region& region, std::span<const Li
 }
 
 } // namespace
+
+ColorChannels color_channels(Rgb color) {
+  const int r = color.red;
+  const int g = color.green;
+  const int b = color.blue;
+  return {std::min({r, g, b}), std::max({r, g, b})};
+}
+
+bool is_light_grey(Rgb color) {
+  const ColorChannels c = color_channels(color);
+  return c.low >= 160 && c.high - c.low < 13;
+}
 
 double body_font_size(std::span<const TextLine> lines) {
   std::vector<SizeBucket> buckets;

@@ -30,6 +30,17 @@ struct ShapeCluster {
   bool from_image = false; // some member is a picture
 };
 
+// The smallest and the largest channel of a colour.
+struct ColorChannels {
+  int low = 0;
+  int high = 0;
+};
+ColorChannels color_channels(Rgb color);
+
+// Light grey or white: the smallest channel at least 160 and all channels
+// within 13 of each other.
+bool is_light_grey(Rgb color);
+
 // The font size that carries at least half of the page's characters, counted
 // from the smallest size up; runs whose sizes differ by less than 0.25 count as
 // one size (the first met). 10 when no run carries a character.

@@ -56,17 +56,6 @@ bool is_fill_in_line(std::string_view text) {
   return true;
 }
 
-// East Asian by code-point range: a character at U+2E80 or above that is not one
-// of the alphabetic presentation forms (ligatures, Hebrew forms).
-bool has_east_asian_by_range(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const char32_t c = next_code_point(text, pos);
-    if (c >= kEastAsianStart && !(c >= 0xFB00 && c <= 0xFB4F)) return true;
-  }
-  return false;
-}
-
 // The first character of a text that is not White_Space.
 std::optional<char32_t> first_visible(std::string_view text) {
   std::size_t pos = 0;
@@ -191,7 +180,7 @@ void emit_line_runs_with(WordParagraph& paragraph, std::span<const TextRun> runs
     }
 
     const bool east_asian =
-        east_asian_by_range ? has_east_asian_by_range(run.text) : contains_cjk(run.text);
+        east_asian_by_range ? has_east_asian_code_point(run.text) : contains_cjk(run.text);
     // Neighbours mostly share their font: its family is looked up once.
     if (!family_font || *family_font != run.font_name || family_east_asian != east_asian) {
       family = font_family_for_name(families, run.font_name, east_asian);

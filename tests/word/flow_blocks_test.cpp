@@ -415,11 +415,20 @@ TEST(ImageParagraph, QuarterTurnedPictureAnchoredOnItsBox) {
   image.page_rotation = std::numeric_limits<std::int32_t>::max(); // 2147483647 + 90 = 127 mod 360
   emit_image_paragraph(section, image, 72, 540, 468, 648, 792, 0);
   EXPECT_FALSE(only_picture(section).anchored);
-  // Half a turn stands inline, turned by the page rotation alone.
+  // Half a turn stands inline, turned by its own rotation and the page's.
   image.rotation = 0;
   image.page_rotation = 180;
   emit_image_paragraph(section, image, 72, 540, 468, 648, 792, 0);
   EXPECT_FALSE(only_picture(section).anchored);
+  EXPECT_EQ(only_picture(section).rotation, 180);
+  image.rotation = 270;
+  image.page_rotation = 270; // 540: half a turn, not the page's 270
+  emit_image_paragraph(section, image, 72, 540, 468, 648, 792, 0);
+  EXPECT_FALSE(only_picture(section).anchored);
+  EXPECT_EQ(only_picture(section).rotation, 180);
+  image.rotation = 90;
+  image.page_rotation = 90 + 360 * 3;
+  emit_image_paragraph(section, image, 72, 540, 468, 648, 792, 0);
   EXPECT_EQ(only_picture(section).rotation, 180);
 }
 

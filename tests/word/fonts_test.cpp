@@ -64,6 +64,16 @@ TEST(WordFonts, WesternFamiliesFromKeywords) {
       {"ABCDEF+Frutiger", "Frutiger"},
       {"123", "Arial"},
       {"", "Arial"},
+      // A face name keeps only its family: style words after the last '-' or
+      // ',' go, anything else stays.
+      {"BAAAAA+LiberationSerif-Bold", "LiberationSerif"},
+      {"DejaVuSans-BoldOblique", "DejaVuSans"},
+      {"Garamond,Italic", "Garamond"},
+      {"Futura-SemiBoldMT", "Futura"},
+      {"Futura-Display", "Futura-Display"},
+      {"Optima-", "Optima-"},
+      {"-Bold", "-Bold"},
+      {"Frutiger-55", "Frutiger-55"},
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(map_font_family(c.name, false), c.expected) << c.name;
@@ -111,10 +121,15 @@ TEST(WordFonts, FamiliesByScriptOfTheText) {
       // Japanese written only in Chinese characters takes the Chinese rules.
       {"MS-Mincho", "日本語", "宋体"},
       // Chinese: CJK text or a Chinese family name.
-      {"Source Han Sans SC", "Latin", "黑体"},
-      {"Source Han Serif", "Latin", "宋体"},
+      {"Source Han Sans SC", "中文", "黑体"},
+      {"Source Han Serif", "中文", "宋体"},
       {"SourceHanSansCN", "中文", "宋体"},
       {"SourceHanSansCN", "Latin", "SourceHanSansCN"},
+      // Families of every script take the Chinese rules only for CJK text.
+      {"Source Han Sans SC", "Latin", "Source Han Sans SC"},
+      {"ABCDEF+NotoSans-Bold", "Latin text", "NotoSans"},
+      {"NotoSerif-Regular", "Ünïcode", "NotoSerif"},
+      {"Noto Sans Mono", "code", "Courier New"},
       {"ABCDEF+FZKai-Z03", "Latin", "楷体"},
       {"STFangsong", "中", "仿宋"},
       {"PingFangSC", "中", "微软雅黑"},
@@ -152,6 +167,8 @@ TEST(WordFonts, EmbeddedFamiliesWinOverKeywords) {
   EXPECT_EQ(font_family_for_name(families, "Frutiger", true), "宋体");
   EXPECT_EQ(font_family_for_text(families, "ABCDEF+Arial", "中文"), "Vazir");
   EXPECT_EQ(font_family_for_text(families, "Arial", "中文"), "宋体");
+  // Latin text in a family of every script is not mapped to a Chinese family.
+  EXPECT_EQ(font_family_for_text(families, "NotoSans-Regular", "Text"), "NotoSans");
 
   TextRun run;
   run.font_name = "ABCDEF+Arial";

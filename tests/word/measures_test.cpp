@@ -38,6 +38,7 @@ TextLine line_box(double x0, double y0, double x1, double y1) {
   return line;
 }
 
+using test::image_at;
 using test::polyline;
 using test::seg;
 
@@ -47,15 +48,6 @@ PaintedPath filled_rect(double x0, double y0, double x1, double y1, Rgb color = 
   path.fill = true;
   path.fill_color = color;
   return path;
-}
-
-PlacedImage image_at(double x0, double y0, double x1, double y1) {
-  PlacedImage image;
-  image.x0 = x0;
-  image.y0 = y0;
-  image.x1 = x1;
-  image.y1 = y1;
-  return image;
 }
 
 std::vector<Region> regions_of(const std::vector<PaintedPath>& paths,

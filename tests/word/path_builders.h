@@ -1,4 +1,4 @@
-// Paths made in memory for the Word conversion suites.
+// Paths and pictures made in memory for the Word conversion suites.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "content/page_content.h"
 
 namespace tolvex::test {
 
@@ -25,6 +26,16 @@ inline Subpath polyline(std::vector<std::pair<double, double>> points, bool clos
     subpath.segments.push_back(
         seg(i == 0 ? SegmentKind::Move : SegmentKind::Line, points[i].first, points[i].second));
   return subpath;
+}
+
+// A picture placed in the box, with no image data.
+inline PlacedImage image_at(double x0, double y0, double x1, double y1) {
+  PlacedImage image;
+  image.x0 = x0;
+  image.y0 = y0;
+  image.x1 = x1;
+  image.y1 = y1;
+  return image;
 }
 
 } // namespace tolvex::test
