@@ -5,16 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "image/png.h"
-#include "support/hex.h"
+#include "ocr_test_data.h"
 
 namespace tolvex {
 namespace {
 
-std::string png_hex(std::uint32_t width, std::uint32_t height) {
-  const std::vector<std::uint8_t> pixels(std::size_t{width} * height * 3, 0x40);
-  return test::to_hex(*encode_png(width, height, 3, pixels));
-}
+using test::png_hex;
 
 // The start of a JPEG file: enough for the picture to be taken as one.
 const std::string kJpegHex = "ffd8ffe000104a46494600010100000100010000ffd9";

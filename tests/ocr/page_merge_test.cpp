@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "image/png.h"
-#include "support/hex.h"
+#include "ocr_test_data.h"
 
 namespace tolvex {
 namespace {
+
+using test::png_hex;
+using test::texts_of;
 
 // ---- Building pages and records -------------------------------------------------------
 
@@ -68,11 +70,6 @@ OcrPage ocr_page(std::uint64_t number, std::vector<OcrLine> lines, std::int32_t 
   return page;
 }
 
-std::string png_hex() {
-  const std::vector<std::uint8_t> pixels(3, 0x80);
-  return test::to_hex(*encode_png(1, 1, 3, pixels));
-}
-
 OcrImage ocr_picture(double x0, double y0, double x1, double y1) {
   return OcrImage{x0, y0, x1, y1, "png", png_hex()};
 }
@@ -96,13 +93,6 @@ OcrTable one_cell_table(std::string text) {
 OcrMergeCounts merge(std::vector<OcrPage> ocr_pages, std::vector<PageLayout>& pages,
                      std::vector<std::size_t> indices) {
   return apply_ocr_pages(OcrDocument{std::move(ocr_pages)}, pages, indices);
-}
-
-std::vector<std::string> texts_of(const PageLayout& page) {
-  std::vector<std::string> texts;
-  for (const TextLine& line : page.lines)
-    texts.push_back(line.text);
-  return texts;
 }
 
 // ---- Which pages take OCR content -----------------------------------------------------

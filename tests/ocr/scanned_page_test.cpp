@@ -11,10 +11,13 @@
 #include "core/document.h"
 #include "layout/layout.h"
 #include "ocr/page_merge.h"
+#include "ocr_test_data.h"
 #include "support/fixture_files.h"
 
 namespace tolvex {
 namespace {
+
+using test::texts_of;
 
 // The pages of the scan as page extraction makes them: interpreted, then laid out
 // at the media box's size and the page's rotation.
@@ -51,13 +54,6 @@ std::uint64_t visible_chars(const std::vector<std::string>& texts) {
     for (std::size_t pos = 0; pos < text.size();)
       if (!is_white_space(next_code_point(text, pos))) ++count;
   return count;
-}
-
-std::vector<std::string> texts_of(const PageLayout& page) {
-  std::vector<std::string> texts;
-  for (const TextLine& line : page.lines)
-    texts.push_back(line.text);
-  return texts;
 }
 
 // Every line as tesseract grouped the words, in its order.

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "image/png.h"
-#include "support/hex.h"
+#include "ocr_test_data.h"
 
 namespace tolvex {
 namespace {
+
+using test::png_hex;
 
 OcrTable two_by_three() {
   OcrTable table;
@@ -30,11 +31,6 @@ OcrTableCell cell_at(std::uint64_t row, std::uint64_t col, std::string text = "x
   cell.col = col;
   cell.text = std::move(text);
   return cell;
-}
-
-std::string png_hex() {
-  const std::vector<std::uint8_t> pixels(3, 0x80);
-  return test::to_hex(*encode_png(1, 1, 3, pixels));
 }
 
 TEST(OcrTable, GridBoxAndRulesScaleWithThePage) {
