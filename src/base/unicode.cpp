@@ -173,6 +173,21 @@ std::size_t code_point_count(std::string_view text) {
   return count;
 }
 
+std::uint64_t non_white_space_count(std::string_view text) {
+  std::uint64_t count = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      ++pos;
+      if (!is_white_space(byte)) ++count;
+    } else if (!is_white_space(next_code_point(text, pos))) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {

@@ -12,16 +12,12 @@ namespace tolvex {
 std::int32_t convert_text_status(const char* input, const char* password, const char* output,
                                  const ConvertContext& context) {
   return guarded_status("tolvex_convert_text", [&]() -> ExportResult<std::int32_t> {
-    auto input_path = c_str_arg(input);
-    if (!input_path) return std::unexpected(std::move(input_path.error()));
-    auto output_path = c_str_arg(output);
-    if (!output_path) return std::unexpected(std::move(output_path.error()));
-    auto password_text = optional_c_str_arg(password);
-    if (!password_text) return std::unexpected(std::move(password_text.error()));
-    auto document = open_for_export(*input_path, *password_text);
+    auto files = conversion_file_args(input, output, password);
+    if (!files) return std::unexpected(std::move(files.error()));
+    auto document = open_for_export(files->input, files->password);
     if (!document) return std::unexpected(std::move(document.error()));
     const TextOptions options; // every page, line breaks kept, furniture kept, CR LF
-    auto report = convert_text(*document, *output_path, options, context);
+    auto report = convert_text(*document, files->output, options, context);
     if (!report) return std::unexpected(error_to_string(report.error()));
     return 0;
   });

@@ -24,7 +24,7 @@ void set_last_error(std::string text) {
   slot() = std::move(text);
 }
 
-}  // namespace
+} // namespace
 
 void record_error(std::string text) {
   std::replace(text.begin(), text.end(), '\0', ' ');
@@ -33,12 +33,11 @@ void record_error(std::string text) {
 
 const char* last_error_text() { return slot().c_str(); }
 
-}  // namespace tolvex
+} // namespace tolvex
 
 extern "C" {
 
 const char* tolvex_last_error(void) { return tolvex::last_error_text(); }
 
 void tolvex_string_free(char* text) { std::free(text); }
-
 }

@@ -12,4 +12,4 @@ void record_error(std::string text);
 // The calling thread's last-error text ("" until a call on this thread fails).
 const char* last_error_text();
 
-}  // namespace tolvex
+} // namespace tolvex

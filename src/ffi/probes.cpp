@@ -75,19 +75,8 @@ std::string page_text_prefix(const PageLayout& page, std::size_t limit) {
 
 std::uint64_t page_characters(const PageLayout& page) {
   std::uint64_t count = 0;
-  for (const TextLine& line : page.lines) {
-    const std::string_view text = line.text;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-      const auto byte = static_cast<unsigned char>(text[pos]);
-      if (byte < 0x80) {
-        ++pos;
-        if (!is_white_space(byte)) ++count;
-        continue;
-      }
-      if (!is_white_space(next_code_point(text, pos))) ++count;
-    }
-  }
+  for (const TextLine& line : page.lines)
+    count += non_white_space_count(line.text);
   return count;
 }
 

@@ -22,15 +22,6 @@ constexpr std::uint64_t kRegionLineBudget = std::uint64_t{1} << 24;
 constexpr double kClusterReach = 12;
 constexpr double kRegionMargin = 16;
 
-std::uint64_t character_count(std::string_view text) {
-  std::uint64_t count = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (!is_white_space(next_code_point(text, pos))) ++count;
-  }
-  return count;
-}
-
 struct SizeBucket {
   double size = 0;
   std::uint64_t weight = 0;
@@ -195,7 +186,7 @@ double body_font_size(std::span<const TextLine> lines) {
   for (const TextLine& line : lines) {
     for (const TextRun& run : line.runs) {
       if (run.text.empty()) continue;
-      const std::uint64_t count = character_count(run.text);
+      const std::uint64_t count = non_white_space_count(run.text);
       if (count == 0) continue;
       // A size that is not a finite positive number measures nothing.
       if (!(run.size > 0) || !std::isfinite(run.size)) continue;

@@ -3,7 +3,8 @@
 // standard error (2 for a command line that cannot be used). `text` runs the
 // text export's own body with a progress sink and a cancellation token, which
 // the plain export cannot take: a progress bar on a terminal, and Ctrl-C stops
-// the conversion before its next page.
+// the conversion before its next page. `word` does the same with the body of
+// the extended Word exports and prints their report.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,10 +14,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/bytes.h"
 #include "convert/context.h"
 #include "ffi/convert_text.h"
+#include "ffi/convert_word.h"
 #include "tolvex.h"
 
 namespace {
@@ -26,6 +30,8 @@ struct Arguments {
   std::vector<const char*> positional;
   std::optional<const char*> password;
   std::optional<const char*> pages;
+  // The command's own options as given: name and value (NULL for a switch).
+  std::vector<std::pair<std::string_view, const char*>> options;
 };
 
 struct Command {
@@ -34,7 +40,24 @@ struct Command {
   std::size_t positional_count; // the least number of positional arguments
   bool more_allowed;            // further positional arguments are taken too
   int (*run)(const Arguments&);
+  // The command's own options, each followed by a space; "=" ends the name of
+  // one that takes a value ("--ocr= ").
+  std::string_view options = {};
 };
+
+bool has_option(const Arguments& args, std::string_view name) {
+  return std::any_of(args.options.begin(), args.options.end(),
+                     [&](const auto& option) { return option.first == name; });
+}
+
+// The value of the option's last occurrence, or NULL.
+const char* option_value(const Arguments& args, std::string_view name) {
+  const char* value = nullptr;
+  for (const auto& [option, given] : args.options) {
+    if (option == name) value = given;
+  }
+  return value;
+}
 
 int fail_with_last_error() {
   std::fprintf(stderr, "%s\n", tolvex_last_error());
@@ -113,25 +136,59 @@ private:
   bool drawn_ = false;
 };
 
-int run_text(const Arguments& args) {
+// Runs `convert` with a context whose sink draws the progress bar when standard
+// error is a terminal and whose token the first Ctrl-C sets.
+template <class Convert> auto with_progress_and_interrupt(Convert convert) {
   struct sigaction interrupt {};
   interrupt.sa_handler = on_interrupt;
   interrupt.sa_flags = SA_RESETHAND;
   sigemptyset(&interrupt.sa_mask);
   struct sigaction previous {};
   sigaction(SIGINT, &interrupt, &previous);
-
-  std::int32_t result = 0;
-  {
+  auto result = [&] {
     ProgressBar bar;
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const tolvex::ConvertContext context{.progress = terminal ? &bar : nullptr,
                                          .cancel = &interrupt_token};
-    result = tolvex::convert_text_status(args.positional[0], password_of(args), args.positional[1],
-                                         context);
-  }
+    return convert(context);
+  }();
   sigaction(SIGINT, &previous, nullptr);
-  return status(result);
+  return result;
+}
+
+int run_text(const Arguments& args) {
+  return status(with_progress_and_interrupt([&](const tolvex::ConvertContext& context) {
+    return tolvex::convert_text_status(args.positional[0], password_of(args), args.positional[1],
+                                       context);
+  }));
+}
+
+int run_word(const Arguments& args) {
+  std::string ocr_text;
+  const char* ocr_file = option_value(args, "--ocr");
+  if (ocr_file != nullptr) {
+    auto bytes = tolvex::read_whole_file(ocr_file);
+    if (!bytes) {
+      std::fprintf(stderr, "cannot read the OCR file %s: %s\n", ocr_file,
+                   tolvex::os_error_description(bytes.error()).c_str());
+      return 1;
+    }
+    ocr_text.assign(tolvex::as_chars(*bytes));
+  }
+  const tolvex::WordExportArguments word{
+      .input = args.positional[0],
+      .password = password_of(args),
+      .output = args.positional[1],
+      .mode = has_option(args, "--flowing") ? 1 : 0,
+      .detect_tables = has_option(args, "--no-tables") ? 0 : 1,
+      .include_images = has_option(args, "--no-images") ? 0 : 1,
+      .remove_marginalia = has_option(args, "--remove-marginalia") ? 1 : 0,
+      .pages = args.pages.value_or(nullptr),
+      .ocr_json = ocr_file != nullptr ? ocr_text.c_str() : nullptr,
+  };
+  return print_json(with_progress_and_interrupt([&](const tolvex::ConvertContext& context) {
+    return tolvex::convert_word_with_context(word, context, "tolvex_convert_word_ocr_ex");
+  }));
 }
 
 int run_merge(const Arguments& args) {
@@ -157,6 +214,12 @@ constexpr Command kCommands[] = {
      true, run_merge},
     {"text", "text IN OUT [--password PW]        convert to UTF-8 text, CR LF between lines", 2,
      false, run_text},
+    {"word",
+     "word IN OUT [--flowing] [--no-tables] [--no-images] [--remove-marginalia]\n"
+     "            [--pages SEL] [--ocr FILE] [--password PW]\n"
+     "                                     convert to Word (precise placement unless\n"
+     "                                     --flowing) and print the report as JSON",
+     2, false, run_word, "--flowing --no-tables --no-images --remove-marginalia --ocr= "},
 };
 
 int usage() {
@@ -168,7 +231,18 @@ int usage() {
   return 2;
 }
 
-std::optional<Arguments> parse_arguments(int argc, char** argv) {
+// Whether `name` is one of the space-terminated names of `list`.
+bool listed(std::string_view list, std::string_view name) {
+  for (std::size_t start = 0; start < list.size();) {
+    const std::size_t end = list.find(' ', start);
+    if (end == std::string_view::npos) break;
+    if (list.substr(start, end - start) == name) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::optional<Arguments> parse_arguments(int argc, char** argv, const Command& command) {
   Arguments args;
   for (int i = 2; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -178,6 +252,11 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
     } else if (arg == "--pages") {
       if (i + 1 >= argc) return std::nullopt;
       args.pages = argv[++i];
+    } else if (listed(command.options, arg)) {
+      args.options.emplace_back(arg, nullptr);
+    } else if (listed(command.options, std::string(arg) + "=")) {
+      if (i + 1 >= argc) return std::nullopt;
+      args.options.emplace_back(arg, argv[++i]);
     } else if (arg.starts_with("--")) {
       return std::nullopt;
     } else {
@@ -194,7 +273,7 @@ int main(int argc, char** argv) {
   const std::string_view name = argv[1];
   for (const Command& command : kCommands) {
     if (command.name != name) continue;
-    auto args = parse_arguments(argc, argv);
+    auto args = parse_arguments(argc, argv, command);
     if (!args || args->positional.size() < command.positional_count) return usage();
     if (!command.more_allowed && args->positional.size() != command.positional_count) {
       return usage();
