@@ -170,6 +170,12 @@ struct BodyWriter {
       }
     }
     if (last) {
+      // A body may not end with a table: readers drop such a document's
+      // content. A table at the end gets an empty line after it.
+      if (!section.blocks.empty() && std::holds_alternative<TableBlock>(section.blocks.back())) {
+        out += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" "
+               "w:lineRule=\"exact\" /></w:pPr></w:p>";
+      }
       write_section_properties(out, section);
     } else if (!carried) {
       out += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" "

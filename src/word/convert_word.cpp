@@ -17,7 +17,7 @@
 #include "word/flowing_page.h"
 #include "word/fonts.h"
 #include "word/precise_page.h"
-#include "word/precise_split.h"
+#include "word/text_frames.h"
 
 namespace tolvex {
 

@@ -16,12 +16,6 @@ namespace {
 // other segment); a further shape starts a new one.
 constexpr std::uint64_t kMaxShapePoints = 60000;
 
-// Moving the corner of a pending shape shifts every point it holds. That shift
-// is done while the shape holds at most this many points more than eight times
-// the points merged in, so that merging costs in proportion to what is merged;
-// beyond it the new shape starts a shape of its own, drawn in the same place.
-constexpr std::uint64_t kShiftSlack = 256;
-
 // Line tests of the label and crossing searches and end-point tests of the
 // neighbour search of one page's form blanks. Real forms need a small fraction
 // of these; on a hostile page the candidates left when the budget is spent give
@@ -429,38 +423,62 @@ std::optional<DrawingShape> path_to_drawing_shape(const PaintedPath& path, doubl
   return shape;
 }
 
-void push_drawing_shape(std::vector<DrawingShape>& pending, DrawingShape shape) {
-  if (pending.empty()) {
-    pending.push_back(std::move(shape));
-    return;
+void PendingShapes::push(DrawingShape shape) {
+  const std::uint64_t points = point_count(shape);
+  if (!entries_.empty()) {
+    Entry& last = entries_.back();
+    if (same_look(last.shape, shape) && last.points + points <= kMaxShapePoints) {
+      // The new points move from the new corner onto the origin of the merge.
+      shift_points(shape, shape.x - last.origin_x, shape.y - last.origin_y);
+      DrawingShape& into = last.shape;
+      if (into.path_sizes.empty()) into.path_sizes.push_back(into.subpaths.size());
+      if (shape.path_sizes.empty()) shape.path_sizes.push_back(shape.subpaths.size());
+      into.path_sizes.insert(into.path_sizes.end(), shape.path_sizes.begin(),
+                             shape.path_sizes.end());
+      into.subpaths.insert(into.subpaths.end(), std::make_move_iterator(shape.subpaths.begin()),
+                           std::make_move_iterator(shape.subpaths.end()));
+      // A NaN corner of the new shape keeps the pending one's.
+      const double mx = std::fmin(into.x, shape.x);
+      const double my = std::fmin(into.y, shape.y);
+      const double right = std::fmax(into.x + into.width, shape.x + shape.width);
+      const double bottom = std::fmax(into.y + into.height, shape.y + shape.height);
+      into.x = mx;
+      into.y = my;
+      into.width = right - mx;
+      into.height = bottom - my;
+      last.points += points;
+      return;
+    }
   }
-  DrawingShape& last = pending.back();
-  const std::uint64_t last_points = point_count(last);
-  const std::uint64_t new_points = point_count(shape);
-  if (!same_look(last, shape) || last_points + new_points > kMaxShapePoints) {
-    pending.push_back(std::move(shape));
-    return;
+  const double x = shape.x;
+  const double y = shape.y;
+  entries_.push_back({std::move(shape), x, y, points});
+}
+
+std::vector<DrawingShape> PendingShapes::take() {
+  std::vector<DrawingShape> shapes;
+  shapes.reserve(entries_.size());
+  for (Entry& entry : entries_) {
+    shift_points(entry.shape, entry.origin_x - entry.shape.x, entry.origin_y - entry.shape.y);
+    shapes.push_back(std::move(entry.shape));
   }
-  const double mx = std::fmin(last.x, shape.x);
-  const double my = std::fmin(last.y, shape.y);
-  const bool moves_last = last.x - mx != 0 || last.y - my != 0;
-  if (moves_last && last_points > kShiftSlack + 8 * new_points) {
-    pending.push_back(std::move(shape));
-    return;
-  }
-  shift_points(last, last.x - mx, last.y - my);
-  shift_points(shape, shape.x - mx, shape.y - my);
-  if (last.path_sizes.empty()) last.path_sizes.push_back(last.subpaths.size());
-  if (shape.path_sizes.empty()) shape.path_sizes.push_back(shape.subpaths.size());
-  last.path_sizes.insert(last.path_sizes.end(), shape.path_sizes.begin(), shape.path_sizes.end());
-  last.subpaths.insert(last.subpaths.end(), std::make_move_iterator(shape.subpaths.begin()),
-                       std::make_move_iterator(shape.subpaths.end()));
-  const double right = std::fmax(last.x + last.width, shape.x + shape.width);
-  const double bottom = std::fmax(last.y + last.height, shape.y + shape.height);
-  last.x = mx;
-  last.y = my;
-  last.width = right - mx;
-  last.height = bottom - my;
+  entries_.clear();
+  return shapes;
+}
+
+void push_drawing_shape(PendingShapes& pending, DrawingShape shape) {
+  pending.push(std::move(shape));
+}
+
+void flush_pending_shapes(WordSection& section, PendingShapes& pending) {
+  if (pending.empty()) return;
+  WordParagraph& paragraph = add_paragraph(section);
+  paragraph.line_spacing = 0.05;
+  paragraph.line_rule = LineRule::Exact;
+  paragraph.space_before = 0;
+  paragraph.space_after = 0;
+  for (DrawingShape& shape : pending.take())
+    add_shape_run(paragraph, std::move(shape));
 }
 
 } // namespace tolvex

@@ -127,8 +127,44 @@ std::optional<FormBlank> next_form_blank_rule(FormBlankScan& scan);
 std::optional<DrawingShape> path_to_drawing_shape(const PaintedPath& path, double width,
                                                   double height);
 
-// Appends the shape, or merges it into the last pending shape when both are
-// drawings of the same look and the merged shape stays within 60000 points.
-void push_drawing_shape(std::vector<DrawingShape>& pending, DrawingShape shape);
+// Drawing shapes waiting for the paragraph that will hold them, in order.
+//
+// A merged drawing grows its box towards the shapes merged into it, which
+// would move every point it already holds each time its corner moves. Pending
+// shapes therefore keep their points relative to a fixed origin, the corner of
+// the first shape of the merge; merging costs in proportion to the shape merged
+// in, and the points are moved onto the final corner once, when the shapes are
+// taken.
+class PendingShapes {
+public:
+  bool empty() const { return entries_.empty(); }
+  std::size_t size() const { return entries_.size(); }
+
+  // Appends the shape, or merges it into the last pending shape when both are
+  // drawings of the same look (no text box, equal flags, colours and line
+  // width) and the merged shape stays within 60000 points.
+  void push(DrawingShape shape);
+
+  // The shapes in the model's form (points from each box's top-left corner),
+  // in order; the list is left empty.
+  std::vector<DrawingShape> take();
+
+private:
+  struct Entry {
+    DrawingShape shape; // its box is final; its points are relative to the origin
+    double origin_x = 0;
+    double origin_y = 0;
+    std::uint64_t points = 0; // 3 per cubic segment, 1 per other segment
+  };
+  std::vector<Entry> entries_;
+};
+
+// pending.push(shape).
+void push_drawing_shape(PendingShapes& pending, DrawingShape shape);
+
+// Writes the pending shapes, when there are any, as the shape runs of one new
+// paragraph of exact line spacing 0.05 without spacing before or after, and
+// empties the list.
+void flush_pending_shapes(WordSection& section, PendingShapes& pending);
 
 } // namespace tolvex

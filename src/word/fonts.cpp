@@ -72,6 +72,36 @@ std::string east_asian_family(std::string_view n, std::string_view l) {
       .value_or("宋体");
 }
 
+// The family part of a font name that no keyword rule knows: a last part
+// after '-' or ',' made only of style words (Bold, Italic, Oblique, Regular,
+// ..., with an optional "MT") names a face of the family, not the family, and
+// is dropped, so that "LiberationSerif-Bold" is set in the family
+// "LiberationSerif". The run's bold and italic flags carry the style.
+std::string family_without_style(std::string n) {
+  const std::size_t cut = n.find_last_of("-,");
+  if (cut == std::string::npos || cut == 0) return n;
+  std::string rest = to_lower_full(std::string_view(n).substr(cut + 1));
+  if (rest.ends_with("mt")) rest.resize(rest.size() - 2);
+  static constexpr std::string_view kStyleWords[] = {
+      "regular", "normal", "book",  "medium", "semibold", "demibold", "bold",     "extrabold",
+      "black",   "heavy",  "light", "thin",   "italic",   "oblique",  "condensed"};
+  if (rest.empty()) return n;
+  std::string_view left = rest;
+  while (!left.empty()) {
+    bool matched = false;
+    for (std::string_view word : kStyleWords) {
+      if (left.starts_with(word)) {
+        left.remove_prefix(word.size());
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) return n;
+  }
+  n.resize(cut);
+  return n;
+}
+
 std::string western_family(std::string n, std::string_view l) {
   if (contains_any(l, {"helvetica", "arial"})) return "Arial";
   if (contains_any(l, {"times", "roman"})) return "Times New Roman";
@@ -88,7 +118,7 @@ std::string western_family(std::string n, std::string_view l) {
   if (contains_any(l, {"georgia"})) return "Georgia";
   if (contains_any(l, {"verdana"})) return "Verdana";
   if (contains_any(l, {"tahoma"})) return "Tahoma";
-  if (has_letter(n)) return n;
+  if (has_letter(n)) return family_without_style(std::move(n));
   return "Arial";
 }
 
@@ -203,6 +233,11 @@ bool has_letter(std::string_view text) {
 }
 
 bool contains_cjk(std::string_view text) { return any_code_point(text, is_cjk); }
+
+bool has_east_asian_code_point(std::string_view text) {
+  return any_code_point(text,
+                        [](char32_t c) { return c >= 0x2E80 && !in_range(c, 0xFB00, 0xFB4F); });
+}
 
 std::string map_font_family(std::string_view name, bool east_asian) {
   std::string n = normalize_font_name(name);

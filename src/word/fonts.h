@@ -51,6 +51,11 @@ bool has_letter(std::string_view text);
 // Hangul syllables, compatibility ideographs or half- and full-width forms.
 bool contains_cjk(std::string_view text);
 
+// At least one character at U+2E80 or above outside U+FB00..U+FB4F (the Latin
+// and Hebrew presentation forms): the code-point test of East Asian text that
+// precise placement uses instead of contains_cjk.
+bool has_east_asian_code_point(std::string_view text);
+
 // The family for a PDF font name; with `east_asian`, one of the Chinese
 // families.
 std::string map_font_family(std::string_view name, bool east_asian);

@@ -122,6 +122,14 @@ TEST(DocumentXml, SectionBreaks) {
             std::string::npos)
       << body;
   EXPECT_TRUE(body.starts_with("<w:tbl>"));
+
+  // The body never ends with a table: an empty line follows it.
+  WordDocument table_last;
+  add_table(add_section(table_last, 100, 200), WordTable{});
+  const std::string ending = body_of(table_last);
+  EXPECT_TRUE(
+      ending.ends_with("</w:tbl>" + breaks + "</w:pPr></w:p>" + sect_pr(table_last.sections[0])))
+      << ending;
 }
 
 TEST(DocumentXml, ParagraphPropertiesInOrder) {

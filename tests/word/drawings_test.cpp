@@ -340,11 +340,24 @@ DrawingShape shape_of(const PaintedPath& path) {
 }
 
 TEST(PendingShapes, SameLookMergesIntoOneShape) {
-  std::vector<DrawingShape> pending;
+  PendingShapes pending;
   push_drawing_shape(pending, shape_of(filled_rect(200, 700, 240, 720)));
   push_drawing_shape(pending, shape_of(filled_rect(100, 690, 140, 730)));
   ASSERT_EQ(pending.size(), 1u);
-  const DrawingShape& merged = pending[0];
+  // Another colour, or a text box, starts a new shape.
+  push_drawing_shape(pending, shape_of(filled_rect(100, 600, 140, 620, {255, 0, 0})));
+  EXPECT_EQ(pending.size(), 2u);
+  DrawingShape text = default_drawing_shape();
+  text.text_box = ShapeTextBox{};
+  text.fill_color = "FF0000";
+  text.filled = true;
+  push_drawing_shape(pending, text);
+  EXPECT_EQ(pending.size(), 3u);
+
+  const std::vector<DrawingShape> shapes = pending.take();
+  EXPECT_TRUE(pending.empty());
+  ASSERT_EQ(shapes.size(), 3u);
+  const DrawingShape& merged = shapes[0];
   EXPECT_EQ(merged.path_sizes, (std::vector<std::uint64_t>{1, 1}));
   EXPECT_EQ(merged.x, 99.5);
   EXPECT_EQ(merged.y, kHeight - 730.5);
@@ -354,17 +367,7 @@ TEST(PendingShapes, SameLookMergesIntoOneShape) {
   // The first square's corner (199.5, 720.5) now lies 100 right and 10 down.
   EXPECT_EQ(merged.subpaths[0].segments[0], seg(SegmentKind::Move, 100.5, 30.5));
   EXPECT_EQ(merged.subpaths[1].segments[0], seg(SegmentKind::Move, 0.5, 40.5));
-
-  // Another colour, or a text box, starts a new shape.
-  push_drawing_shape(pending, shape_of(filled_rect(100, 600, 140, 620, {255, 0, 0})));
-  EXPECT_EQ(pending.size(), 2u);
-  DrawingShape text = default_drawing_shape();
-  text.text_box = ShapeTextBox{};
-  text.fill_color = pending.back().fill_color;
-  text.filled = true;
-  text.line_width = pending.back().line_width;
-  push_drawing_shape(pending, text);
-  EXPECT_EQ(pending.size(), 3u);
+  EXPECT_EQ(shapes[1], shape_of(filled_rect(100, 600, 140, 620, {255, 0, 0})));
 }
 
 TEST(PendingShapes, MergedShapesStayWithinTheirPointLimit) {
@@ -375,7 +378,7 @@ TEST(PendingShapes, MergedShapesStayWithinTheirPointLimit) {
     long_line.segments.push_back(
         seg(i == 0 ? SegmentKind::Move : SegmentKind::Line, 100 + i * 0.001, 100));
   many.subpaths.push_back(long_line);
-  std::vector<DrawingShape> pending;
+  PendingShapes pending;
   push_drawing_shape(pending, shape_of(many));
   PaintedPath two = filled_rect(150, 100, 160, 110);
   two.subpaths[0].segments.resize(2);
@@ -385,23 +388,53 @@ TEST(PendingShapes, MergedShapesStayWithinTheirPointLimit) {
   EXPECT_EQ(pending.size(), 2u);
 }
 
-TEST(PendingShapes, LargeShapeIsNotShiftedForASmallOne) {
-  // Merging a small shape left of a large one would move every point of the
-  // large one; the small one becomes a shape of its own instead. To its right,
-  // nothing moves and it merges.
-  PaintedPath large;
-  large.fill = true;
-  Subpath zigzag;
-  for (int i = 0; i < 1000; ++i)
-    zigzag.segments.push_back(
-        seg(i == 0 ? SegmentKind::Move : SegmentKind::Line, 200 + i * 0.1, 400 + (i % 2)));
-  large.subpaths.push_back(zigzag);
-  std::vector<DrawingShape> pending;
-  push_drawing_shape(pending, shape_of(large));
-  push_drawing_shape(pending, shape_of(filled_rect(400, 400, 410, 401)));
-  EXPECT_EQ(pending.size(), 1u);
-  push_drawing_shape(pending, shape_of(filled_rect(100, 400, 110, 401)));
-  EXPECT_EQ(pending.size(), 2u);
+TEST(PendingShapes, ShapesDrawnUpwardsAndLeftwardsMergeIntoOne) {
+  // Every square lies above and left of the one before, so the merged corner
+  // moves with each of them; all 150 still make one shape whose points end up
+  // where a shape of its own would put them on the page.
+  PendingShapes pending;
+  std::vector<DrawingShape> alone;
+  for (int i = 0; i < 150; ++i) {
+    const double x = 400 - 2 * i;
+    const double y = 100 + 4 * i;
+    DrawingShape shape = shape_of(filled_rect(x, y, x + 3, y + 3));
+    alone.push_back(shape);
+    push_drawing_shape(pending, std::move(shape));
+  }
+  const std::vector<DrawingShape> shapes = pending.take();
+  ASSERT_EQ(shapes.size(), 1u);
+  const DrawingShape& merged = shapes[0];
+  EXPECT_EQ(merged.path_sizes, std::vector<std::uint64_t>(150, 1));
+  EXPECT_EQ(merged.x, alone.back().x);
+  EXPECT_EQ(merged.y, alone.back().y);
+  EXPECT_EQ(merged.width, alone.front().x + alone.front().width - merged.x);
+  EXPECT_EQ(merged.height, alone.front().y + alone.front().height - merged.y);
+  ASSERT_EQ(merged.subpaths.size(), 150u);
+  for (std::size_t i = 0; i < 150; ++i) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      const PathSegment& own = alone[i].subpaths[0].segments[k];
+      const PathSegment& got = merged.subpaths[i].segments[k];
+      EXPECT_DOUBLE_EQ(got.x + merged.x, own.x + alone[i].x);
+      EXPECT_DOUBLE_EQ(got.y + merged.y, own.y + alone[i].y);
+    }
+  }
+}
+
+TEST(PendingShapes, FlushWritesOneParagraphOfShapeRuns) {
+  WordSection section;
+  PendingShapes pending;
+  flush_pending_shapes(section, pending);
+  EXPECT_TRUE(section.blocks.empty());
+  push_drawing_shape(pending, shape_of(filled_rect(100, 100, 110, 110)));
+  push_drawing_shape(pending, shape_of(filled_rect(100, 100, 110, 110, {255, 0, 0})));
+  flush_pending_shapes(section, pending);
+  EXPECT_TRUE(pending.empty());
+  ASSERT_EQ(section.blocks.size(), 1u);
+  const WordParagraph& paragraph = std::get<ParagraphBlock>(section.blocks[0]).paragraph;
+  EXPECT_EQ(paragraph.line_spacing, 0.05);
+  EXPECT_EQ(paragraph.line_rule, LineRule::Exact);
+  ASSERT_EQ(paragraph.runs.size(), 2u);
+  EXPECT_EQ(paragraph.runs[1].shape()->fill_color, "FF0000");
 }
 
 } // namespace

@@ -64,6 +64,16 @@ TEST(WordFonts, WesternFamiliesFromKeywords) {
       {"ABCDEF+Frutiger", "Frutiger"},
       {"123", "Arial"},
       {"", "Arial"},
+      // A face name keeps only its family: style words after the last '-' or
+      // ',' go, anything else stays.
+      {"BAAAAA+LiberationSerif-Bold", "LiberationSerif"},
+      {"DejaVuSans-BoldOblique", "DejaVuSans"},
+      {"Garamond,Italic", "Garamond"},
+      {"Futura-SemiBoldMT", "Futura"},
+      {"Futura-Display", "Futura-Display"},
+      {"Optima-", "Optima-"},
+      {"-Bold", "-Bold"},
+      {"Frutiger-55", "Frutiger-55"},
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(map_font_family(c.name, false), c.expected) << c.name;
