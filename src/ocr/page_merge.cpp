@@ -28,6 +28,20 @@ constexpr double kMaxTextSize = 400;
 // width positive.
 constexpr double kMinCharAdvance = 0.05;
 
+// Text runs and cell runs the merge may make in one call. A piece costs a
+// hundred times or more the bytes that ask for it (a character of a vertical
+// line, a line feed in a cell), so this bounds the memory a hostile text can
+// claim; real pages stay far below it.
+struct PieceBudget {
+  std::uint64_t left = 0;
+
+  bool take(std::uint64_t pieces) {
+    if (pieces > left) return false;
+    left -= pieces;
+    return true;
+  }
+};
+
 // ---- Characters --------------------------------------------------------------------
 
 struct Char {
@@ -217,9 +231,11 @@ TextLine line_around(std::string text, double x0, double x1, double baseline, do
 
 // A tall, narrow box of several characters: each character becomes a line of
 // its own, one below the other, centred on the box.
-void add_vertical_line(const OcrLine& line, const PageFrame& frame, std::vector<TextLine>& out) {
+void add_vertical_line(const OcrLine& line, const PageFrame& frame, PieceBudget& budget,
+                       std::vector<TextLine>& out) {
   std::vector<Char> chars = decode_chars(line.text);
   std::erase_if(chars, [](const Char& ch) { return is_white_space(ch.c); });
+  if (!budget.take(chars.size())) return;
   const double count = static_cast<double>(chars.size());
   const double hh = std::fmax(box_height(line), 1.0);
   const double ww = std::fmax(line.x1 - line.x0, 1.0);
@@ -269,8 +285,14 @@ std::vector<bool> underline_flags(const std::vector<OcrRange>& ranges, std::size
 // or close to the page's right edge is set smaller.
 void add_horizontal_line(const OcrLine& line, std::string_view trimmed,
                          const std::vector<Char>& chars, double line_size, const PageFrame& frame,
-                         std::vector<TextLine>& out) {
+                         PieceBudget& budget, std::vector<TextLine>& out) {
   const std::size_t n = chars.size();
+  const std::vector<bool> underlined = underline_flags(line.underline, n);
+  std::uint64_t stretches = 1;
+  for (std::size_t k = 1; k < n; ++k)
+    stretches += underlined[k] != underlined[k - 1] ? 1 : 0;
+  if (!budget.take(stretches)) return;
+
   const bool east_asian =
       std::any_of(chars.begin(), chars.end(), [](const Char& ch) { return is_wide_char(ch.c); });
   std::vector<double> advances;
@@ -299,7 +321,6 @@ void add_horizontal_line(const OcrLine& line, std::string_view trimmed,
   const double target_width = 0.8 * text_width > w ? 1.02 * text_width : 1.02 * w;
   const double right = line.x0 + std::fmin(std::fmax(available, text_width), target_width);
 
-  const std::vector<bool> underlined = underline_flags(line.underline, n);
   TextLine result =
       line_around(std::string(trimmed), line.x0, std::fmin(right, frame.width), baseline, size);
   double x = line.x0;
@@ -329,17 +350,17 @@ void add_horizontal_line(const OcrLine& line, std::string_view trimmed,
 
 // The lines one OCR line gives: none, one horizontal line, or one line per
 // character of a vertical line.
-void add_ocr_line(const OcrLine& line, double size, const PageFrame& frame,
+void add_ocr_line(const OcrLine& line, double size, const PageFrame& frame, PieceBudget& budget,
                   std::vector<TextLine>& out) {
   const double h = box_height(line), w = box_width(line);
   if (frame.height > 10 && h > 0.25 * frame.height && w > 0.3 * frame.width) return;
   const std::string_view trimmed = trim_white_space(line.text);
   const std::vector<Char> chars = decode_chars(trimmed);
   if (chars.size() >= 2 && h > 1.6 * w) {
-    add_vertical_line(line, frame, out);
+    add_vertical_line(line, frame, budget, out);
     return;
   }
-  if (!chars.empty()) add_horizontal_line(line, trimmed, chars, size, frame, out);
+  if (!chars.empty()) add_horizontal_line(line, trimmed, chars, size, frame, budget, out);
 }
 
 // ---- One OCR page ------------------------------------------------------------------
@@ -352,31 +373,45 @@ struct MergedPage {
   std::vector<PlacedImage> images; // scaled
   bool keep_paths = false;
   std::uint64_t characters = 0;
+  std::uint64_t pieces = 0; // taken from the budget
 };
+
+// The cell runs a table will have: one per line of each cell inside its grid.
+std::uint64_t table_pieces(const OcrTable& table) {
+  std::uint64_t pieces = 0;
+  for (const OcrTableCell& cell : table.cells)
+    if (cell.row < table.rows && cell.col < table.cols)
+      pieces +=
+          1 + static_cast<std::uint64_t>(std::count(cell.text.begin(), cell.text.end(), '\n'));
+  return pieces;
+}
 
 bool is_large(double x0, double y0, double x1, double y1, double half_page) {
   return std::fmax(x1 - x0, 0.0) * std::fmax(y1 - y0, 0.0) >= half_page;
 }
 
 // Nothing when the OCR page has neither a usable line nor a usable table.
-std::optional<MergedPage> build_merged_page(const OcrPage& page, const PageLayout& target) {
+std::optional<MergedPage> build_merged_page(const OcrPage& page, const PageLayout& target,
+                                            PieceBudget& budget) {
+  const std::uint64_t budget_before = budget.left;
   MergedPage merged;
   merged.frame = page_frame(page, target);
   const PageFrame& frame = merged.frame;
 
   const std::vector<double> sizes = line_sizes(page.lines);
   for (std::size_t i = 0; i < page.lines.size(); ++i)
-    add_ocr_line(page.lines[i], sizes[i], frame, merged.lines);
+    add_ocr_line(page.lines[i], sizes[i], frame, budget, merged.lines);
   for (const TextLine& line : merged.lines)
     merged.characters += count_visible_chars(line.text);
 
   for (const OcrTable& table : page.tables) {
     auto converted = ocr_table_to_table(table, frame.scale);
-    if (!converted) continue;
+    if (!converted || !budget.take(table_pieces(table))) continue;
     for (const TableCell& cell : converted->cells)
       merged.characters += count_visible_chars(cell.text);
     merged.tables.push_back(std::move(*converted));
   }
+  merged.pieces = budget_before - budget.left;
   if (merged.lines.empty() && merged.tables.empty()) return std::nullopt;
 
   const double half_page = frame.width * frame.height * 0.5;
@@ -437,6 +472,11 @@ double estimate_char_advance(char32_t c, bool east_asian) {
 
 OcrMergeCounts apply_ocr_pages(const OcrDocument& ocr, std::vector<PageLayout>& pages,
                                std::span<const std::size_t> indices) {
+  return apply_ocr_pages(ocr, pages, indices, kMaxOcrMergedPieces);
+}
+
+OcrMergeCounts apply_ocr_pages(const OcrDocument& ocr, std::vector<PageLayout>& pages,
+                               std::span<const std::size_t> indices, std::uint64_t max_pieces) {
   static_assert(sizeof(std::size_t) >= sizeof(std::uint64_t), "page numbers fit page indices");
   OcrMergeCounts counts;
   if (indices.empty()) return counts;
@@ -450,13 +490,15 @@ OcrMergeCounts apply_ocr_pages(const OcrDocument& ocr, std::vector<PageLayout>& 
   // replaces an earlier one. Pages change only once all are built.
   std::vector<std::optional<MergedPage>> merged(pages.size());
   std::vector<double> idle_scale(pages.size(), 1.0);
+  PieceBudget budget{max_pieces};
   for (const OcrPage& page : ocr.pages) {
     if (page.page == 0) continue;
     auto found = entry_of.find(static_cast<std::size_t>(page.page - 1));
     if (found == entry_of.end()) continue;
     const std::size_t k = found->second;
-    auto built = build_merged_page(page, pages[k]);
+    auto built = build_merged_page(page, pages[k], budget);
     if (built) {
+      if (merged[k]) budget.left += merged[k]->pieces; // the replaced content is let go
       merged[k] = std::move(built);
       continue;
     }

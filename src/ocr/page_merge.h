@@ -32,6 +32,15 @@ struct OcrMergeCounts {
 OcrMergeCounts apply_ocr_pages(const OcrDocument& ocr, std::vector<PageLayout>& pages,
                                std::span<const std::size_t> indices);
 
+// Text runs and table cell runs one merge may make, over all its pages. A line
+// or table that would go past it is left out: a real document stays far below
+// it, while a text of long vertical lines or cells of line feeds would
+// otherwise cost a hundred times its size.
+inline constexpr std::uint64_t kMaxOcrMergedPieces = std::uint64_t{1} << 22;
+// apply_ocr_pages with another bound (tests use a small one).
+OcrMergeCounts apply_ocr_pages(const OcrDocument& ocr, std::vector<PageLayout>& pages,
+                               std::span<const std::size_t> indices, std::uint64_t max_pieces);
+
 // The advance of one character as a fraction of the font size; `east_asian`
 // widens curly quotes, en and em dashes and the ellipsis to a full square.
 double estimate_char_advance(char32_t c, bool east_asian);

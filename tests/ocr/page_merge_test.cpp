@@ -506,6 +506,31 @@ TEST(OcrMerge, CharacterAdvances) {
         << static_cast<std::uint32_t>(c.c);
 }
 
+TEST(OcrMerge, RunsBeyondTheBudgetAreLeftOut) {
+  // A vertical line of five characters takes five pieces, a horizontal line one
+  // per underline stretch, a table one per cell line.
+  OcrLine over = ocr_line("over", 72, 700, 200, 712);
+  over.underline = {{0, 2}}; // two stretches, one piece too many
+  OcrPage first = ocr_page(1, {ocr_line("ABCDE", 100, 400, 112, 500), over});
+  OcrPage second = ocr_page(2, {ocr_line("fits", 72, 700, 200, 712)});
+  second.tables.push_back(one_cell_table("a\nb"));
+  std::vector<PageLayout> pages{extracted_page(612, 792), extracted_page(612, 792)};
+  const std::vector<std::size_t> indices{0, 1};
+  const OcrMergeCounts counts = apply_ocr_pages(OcrDocument{{first, second}}, pages, indices, 6);
+  EXPECT_EQ(texts_of(pages[0]), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+  EXPECT_EQ(texts_of(pages[1]), std::vector<std::string>{"fits"});
+  EXPECT_TRUE(pages[1].tables.empty());
+  EXPECT_EQ(counts.pages, 2u);
+  EXPECT_EQ(counts.characters, 9u);
+
+  // What a replaced record took is given back.
+  std::vector<PageLayout> again{extracted_page(612, 792)};
+  OcrPage replaced = ocr_page(1, {ocr_line("ABCDE", 100, 400, 112, 500)});
+  OcrPage replacing = ocr_page(1, {ocr_line("FGHIJ", 100, 400, 112, 500)});
+  apply_ocr_pages(OcrDocument{{replaced, replacing}}, again, std::vector<std::size_t>{0}, 6);
+  EXPECT_EQ(again[0].lines.size(), 5u);
+}
+
 TEST(OcrMerge, ManyLinesOfOneRightEdgeGroupInOnePass) {
   // A long column of lines ending at one right edge, in alternating shapes: the
   // groups form by shape, and the work stays proportional to the lines.
