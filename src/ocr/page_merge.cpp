@@ -60,13 +60,6 @@ std::vector<Char> decode_chars(std::string_view text) {
   return chars;
 }
 
-std::uint64_t count_visible_chars(std::string_view text) {
-  std::uint64_t count = 0;
-  for (std::size_t pos = 0; pos < text.size();)
-    if (!is_white_space(next_code_point(text, pos))) ++count;
-  return count;
-}
-
 bool is_shape_char(char32_t c) {
   switch (c) {
   case U'■':
@@ -402,13 +395,13 @@ std::optional<MergedPage> build_merged_page(const OcrPage& page, const PageLayou
   for (std::size_t i = 0; i < page.lines.size(); ++i)
     add_ocr_line(page.lines[i], sizes[i], frame, budget, merged.lines);
   for (const TextLine& line : merged.lines)
-    merged.characters += count_visible_chars(line.text);
+    merged.characters += non_white_space_count(line.text);
 
   for (const OcrTable& table : page.tables) {
     auto converted = ocr_table_to_table(table, frame.scale);
     if (!converted || !budget.take(table_pieces(table))) continue;
     for (const TableCell& cell : converted->cells)
-      merged.characters += count_visible_chars(cell.text);
+      merged.characters += non_white_space_count(cell.text);
     merged.tables.push_back(std::move(*converted));
   }
   merged.pieces = budget_before - budget.left;

@@ -51,8 +51,7 @@ OcrDocument records(const std::string& name) {
 std::uint64_t visible_chars(const std::vector<std::string>& texts) {
   std::uint64_t count = 0;
   for (const std::string& text : texts)
-    for (std::size_t pos = 0; pos < text.size();)
-      if (!is_white_space(next_code_point(text, pos))) ++count;
+    count += non_white_space_count(text);
   return count;
 }
 
