@@ -124,6 +124,16 @@ std::optional<TextRun> next_run_outside_repeated(RunCursor& cursor, const Repeat
   return std::nullopt;
 }
 
+std::optional<TextLine> line_without_repeated_runs(const TextLine& line,
+                                                   const RepeatedRuns& repeated) {
+  std::vector<TextRun> kept;
+  RunCursor cursor{line.runs};
+  while (std::optional<TextRun> run = next_run_outside_repeated(cursor, repeated)) {
+    kept.push_back(std::move(*run));
+  }
+  return build_text_line(std::move(kept));
+}
+
 bool is_page_number_line(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
   std::u32string chars;

@@ -67,6 +67,11 @@ struct RunCursor {
 // or nothing at the end. Driven to the end it gives the line without furniture.
 std::optional<TextRun> next_run_outside_repeated(RunCursor& cursor, const RepeatedRuns& repeated);
 
+// The line rebuilt from its runs that are not repeated, spaced anew; nothing
+// when no text is left.
+std::optional<TextLine> line_without_repeated_runs(const TextLine& line,
+                                                   const RepeatedRuns& repeated);
+
 // A line such as "- 3 -" or "–12–": a dash, spaces and at least one digit, a dash.
 bool is_page_number_line(std::string_view text);
 // True when at least two pages, and at least 60 % of them, carry a page-number line.

@@ -85,13 +85,7 @@ private:
       return std::nullopt;
     }
     if (!line_has_repeated_run(line, f.repeated)) return line_text_logical_order(line);
-    // The rest of the line, spaced anew.
-    std::vector<TextRun> kept;
-    RunCursor cursor{line.runs};
-    while (std::optional<TextRun> run = next_run_outside_repeated(cursor, f.repeated)) {
-      kept.push_back(std::move(*run));
-    }
-    std::optional<TextLine> rebuilt = build_text_line(std::move(kept));
+    std::optional<TextLine> rebuilt = line_without_repeated_runs(line, f.repeated);
     if (!rebuilt) return std::nullopt;
     return line_text_logical_order(*rebuilt);
   }

@@ -12,6 +12,14 @@ namespace tolvex {
 
 namespace {
 
+// The box of a line, an image or a table.
+template <class Boxed> void scale_box(Boxed& item, double factor) {
+  item.x0 *= factor;
+  item.y0 *= factor;
+  item.x1 *= factor;
+  item.y1 *= factor;
+}
+
 void scale_run(TextRun& run, double factor) {
   run.x *= factor;
   run.y *= factor;
@@ -21,20 +29,10 @@ void scale_run(TextRun& run, double factor) {
 }
 
 void scale_line(TextLine& line, double factor) {
-  line.x0 *= factor;
-  line.y0 *= factor;
-  line.x1 *= factor;
-  line.y1 *= factor;
+  scale_box(line, factor);
   line.size *= factor;
   for (TextRun& run : line.runs)
     scale_run(run, factor);
-}
-
-void scale_image(PlacedImage& image, double factor) {
-  image.x0 *= factor;
-  image.y0 *= factor;
-  image.x1 *= factor;
-  image.y1 *= factor;
 }
 
 // Every point of every segment, whatever its kind: control points of lines and
@@ -59,10 +57,7 @@ void scale_values(std::vector<double>& values, double factor) {
 }
 
 void scale_table(Table& table, double factor) {
-  table.x0 *= factor;
-  table.y0 *= factor;
-  table.x1 *= factor;
-  table.y1 *= factor;
+  scale_box(table, factor);
   table.text_size *= factor;
   scale_values(table.column_widths, factor);
   scale_values(table.row_heights, factor);
@@ -161,7 +156,7 @@ void scale_page_items(std::span<TextLine> lines, std::span<PlacedImage> images,
   for (TextLine& line : lines)
     scale_line(line, factor);
   for (PlacedImage& image : images)
-    scale_image(image, factor);
+    scale_box(image, factor);
   for (PaintedPath& path : paths)
     scale_path(path, factor);
 }

@@ -25,7 +25,7 @@ namespace {
 
 bool is_rotated(const TextLine& line) { return !(std::fabs(line.angle) < kUnrotatedAngle); }
 
-// Step texts that make a row of a table read as program code.
+// Texts that make a row of a table read as program code.
 constexpr std::string_view kCodeMarks[] = {";",  "{",  "}",  "#define", "#include",
                                            "/*", "*/", "//", "->",      "(*"};
 
@@ -47,12 +47,7 @@ std::vector<TextLine> strip_repeated_runs(std::span<const TextLine> lines,
       stripped.push_back(line);
       continue;
     }
-    std::vector<TextRun> kept;
-    RunCursor cursor{line.runs};
-    while (std::optional<TextRun> run = next_run_outside_repeated(cursor, repeated)) {
-      kept.push_back(std::move(*run));
-    }
-    if (std::optional<TextLine> rebuilt = build_text_line(std::move(kept))) {
+    if (std::optional<TextLine> rebuilt = line_without_repeated_runs(line, repeated)) {
       stripped.push_back(std::move(*rebuilt));
     } else {
       ++removed;
