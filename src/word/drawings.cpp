@@ -23,15 +23,6 @@ constexpr std::uint64_t kMaxShapePoints = 60000;
 constexpr std::uint64_t kBlankLineBudget = std::uint64_t{1} << 25;
 constexpr std::uint64_t kBlankNeighbourBudget = std::uint64_t{1} << 25;
 
-// True when a value of the sorted list lies within `tolerance` of v. The
-// rounded difference grows with the distance on either side of v, so the
-// nearest value on each side decides.
-bool near_any(const std::vector<double>& sorted, double v, double tolerance) {
-  auto above = std::lower_bound(sorted.begin(), sorted.end(), v);
-  if (above != sorted.end() && std::fabs(*above - v) <= tolerance) return true;
-  return above != sorted.begin() && std::fabs(*std::prev(above) - v) <= tolerance;
-}
-
 std::vector<double> sorted_finite(std::vector<double> values) {
   std::erase_if(values, [](double v) { return !std::isfinite(v); });
   std::stable_sort(values.begin(), values.end(), total_order_less);
@@ -40,11 +31,13 @@ std::vector<double> sorted_finite(std::vector<double> values) {
 }
 
 bool on_row_line(const TableBorders::Grid& grid, double y, double tolerance) {
-  return near_any(grid.row_pieces, y, 0.75) || near_any(grid.row_lines, y, tolerance);
+  return has_value_within(grid.row_pieces, y, 0.75) ||
+         has_value_within(grid.row_lines, y, tolerance);
 }
 
 bool on_column_line(const TableBorders::Grid& grid, double x, double tolerance) {
-  return near_any(grid.column_pieces, x, 0.75) || near_any(grid.column_lines, x, tolerance);
+  return has_value_within(grid.column_pieces, x, 0.75) ||
+         has_value_within(grid.column_lines, x, tolerance);
 }
 
 bool claims(const TableBorders::Grid& grid, const PathBox& box, double tolerance) {
@@ -189,6 +182,14 @@ std::vector<bool> touching_candidates(std::span<const PaintedPath> paths,
 }
 
 } // namespace
+
+bool has_value_within(const std::vector<double>& sorted, double v, double tolerance) {
+  // The distance grows with the distance on either side of v, so the nearest
+  // value on each side decides.
+  auto above = std::lower_bound(sorted.begin(), sorted.end(), v);
+  if (above != sorted.end() && std::fabs(*above - v) <= tolerance) return true;
+  return above != sorted.begin() && std::fabs(*std::prev(above) - v) <= tolerance;
+}
 
 TableBorders::TableBorders(std::span<const Table> tables) {
   grids_.reserve(tables.size());

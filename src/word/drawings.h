@@ -44,6 +44,10 @@ struct FormBlank {
   friend bool operator==(const FormBlank&, const FormBlank&) = default;
 };
 
+// Whether a value of the list, sorted ascending and finite, lies within
+// `tolerance` of v (false for a NaN v).
+bool has_value_within(const std::vector<double>& sorted, double v, double tolerance);
+
 // Indices into a page's path list; only asked for membership.
 using PathIndexSet = std::unordered_set<std::size_t>;
 

@@ -96,12 +96,6 @@ std::vector<double> common_right_edges(std::span<const TextLine> body_lines, dou
   return common;
 }
 
-bool on_common_edge(const std::vector<double>& edges, double x1) {
-  auto above = std::lower_bound(edges.begin(), edges.end(), x1);
-  if (above != edges.end() && std::fabs(*above - x1) <= 1) return true;
-  return above != edges.begin() && std::fabs(*std::prev(above) - x1) <= 1;
-}
-
 // Whether a path lying on a table's grid is a rule that one of the Word tables
 // draws itself: an outline with drawn rules along all four sides, or a thin
 // line or dot on a drawn grid line.
@@ -147,7 +141,10 @@ WordTable floating_table(const Table& table, bool precise, const EmbeddedFamilie
   word.column_widths = table.column_widths;
   word.row_heights = table.row_heights;
   word.cells = table_cells_to_word_precise(table, precise, families, rules);
-  if (table.row_rules.size() == table.rows + 1 && table.column_rules.size() == table.columns + 1)
+  // One flag per grid line: rows + 1 and columns + 1, compared without letting
+  // a count wrap.
+  if (!table.row_rules.empty() && !table.column_rules.empty() &&
+      table.row_rules.size() - 1 == table.rows && table.column_rules.size() - 1 == table.columns)
     word.rules = TableRules{table.row_rules, table.column_rules};
   word.x = table.x0;
   word.y = page_height - table.y1;
@@ -231,7 +228,7 @@ std::uint64_t build_precise_page(WordSection& section, std::span<const TextLine>
   });
   for (const TextLine* line : ordered)
     emit_text_block_frame(section, *line, width, height, precise, families, widest,
-                          !on_common_edge(edges, line->x1), rule_index);
+                          !has_value_within(edges, line->x1, 1), rule_index);
 
   for (const TextLine& line : rotated_lines)
     if (!rotated_line_behind_text(line))

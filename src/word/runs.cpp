@@ -56,33 +56,25 @@ bool is_fill_in_line(std::string_view text) {
   return true;
 }
 
-// East Asian by code-point range: a character at U+2E80 or above that is not one
-// of the alphabetic presentation forms (ligatures, Hebrew forms).
-bool has_east_asian_by_range(std::string_view text) {
+// The first character of a text that is not White_Space.
+std::optional<char32_t> first_visible(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const char32_t c = next_code_point(text, pos);
-    if (c >= kEastAsianStart && !(c >= 0xFB00 && c <= 0xFB4F)) return true;
+    if (!is_white_space(c)) return c;
   }
-  return false;
+  return std::nullopt;
 }
 
-// The first and last characters of a text that are not White_Space.
-struct VisibleEnds {
-  std::optional<char32_t> first;
+// The last character of a text that is not White_Space.
+std::optional<char32_t> last_visible(std::string_view text) {
   std::optional<char32_t> last;
-};
-
-VisibleEnds visible_ends(std::string_view text) {
-  VisibleEnds ends;
   std::size_t pos = 0;
   while (pos < text.size()) {
     const char32_t c = next_code_point(text, pos);
-    if (is_white_space(c)) continue;
-    if (!ends.first) ends.first = c;
-    ends.last = c;
+    if (!is_white_space(c)) last = c;
   }
-  return ends;
+  return last;
 }
 
 bool is_one_of(char32_t c, std::u32string_view set) { return set.find(c) != set.npos; }
@@ -169,6 +161,9 @@ void emit_line_runs_with(WordParagraph& paragraph, std::span<const TextRun> runs
 
   const TextRun* prev = nullptr;
   std::optional<double> prev_gap;
+  std::string family;
+  const std::string* family_font = nullptr;
+  bool family_east_asian = false;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const TextRun& run = *order[i];
     if (!has_text(run)) continue;
@@ -185,8 +180,13 @@ void emit_line_runs_with(WordParagraph& paragraph, std::span<const TextRun> runs
     }
 
     const bool east_asian =
-        east_asian_by_range ? has_east_asian_by_range(run.text) : contains_cjk(run.text);
-    const std::string family = font_family_for_name(families, run.font_name, east_asian);
+        east_asian_by_range ? has_east_asian_code_point(run.text) : contains_cjk(run.text);
+    // Neighbours mostly share their font: its family is looked up once.
+    if (!family_font || *family_font != run.font_name || family_east_asian != east_asian) {
+      family = font_family_for_name(families, run.font_name, east_asian);
+      family_font = &run.font_name;
+      family_east_asian = east_asian;
+    }
     const auto [bold, italic] = font_style_for_run(run, families);
     const std::string color = color_text(run.color);
     const double s = std::fmax(run.size, 1);
@@ -240,9 +240,8 @@ RuleIndex::RuleIndex(std::span<const RuleSegment> rules) : rules_(rules) {
                    by_total_order([&](std::size_t i) { return positive_zero(rules_[i].y); }));
 }
 
-std::vector<std::size_t> RuleIndex::positions_between(double low, double high) const {
-  std::vector<std::size_t> found;
-  if (!(low <= high)) return found;
+std::span<const std::size_t> RuleIndex::positions_by_y_between(double low, double high) const {
+  if (!(low <= high)) return {};
   const double lo = positive_zero(low);
   const double hi = positive_zero(high);
   auto first = std::lower_bound(by_y_.begin(), by_y_.end(), lo, [&](std::size_t i, double key) {
@@ -251,9 +250,14 @@ std::vector<std::size_t> RuleIndex::positions_between(double low, double high) c
   auto last = std::upper_bound(first, by_y_.end(), hi, [&](double key, std::size_t i) {
     return total_order_less(key, positive_zero(rules_[i].y));
   });
-  found.assign(first, last);
-  std::sort(found.begin(), found.end());
-  return found;
+  return {first, last};
+}
+
+std::vector<std::size_t> RuleIndex::positions_between(double low, double high) const {
+  const std::span<const std::size_t> found = positions_by_y_between(low, high);
+  std::vector<std::size_t> positions(found.begin(), found.end());
+  std::sort(positions.begin(), positions.end());
+  return positions;
 }
 
 RuleDecorations detect_rule_decorations(double x, double width, double baseline, double size,
@@ -274,8 +278,10 @@ RuleDecorations detect_rule_decorations(double x, double width, double baseline,
   const double slack = window_slack(baseline, s);
   std::vector<RulePiece> under;
   std::vector<RulePiece> through;
-  for (std::size_t i : rules.positions_between(baseline + kUnderlineLow * s - slack,
-                                               baseline + kStrikeHigh * s + slack))
+  // The pieces are sorted before they are measured, so the order met does not
+  // matter.
+  for (std::size_t i : rules.positions_by_y_between(baseline + kUnderlineLow * s - slack,
+                                                    baseline + kStrikeHigh * s + slack))
     add_decoration_piece(rules.rules()[i], baseline, s, max_length, under, through);
   return decorations_from(std::move(under), std::move(through), x, width);
 }
@@ -388,8 +394,8 @@ std::vector<WordRun> merge_equal_runs(std::vector<WordRun> runs) {
 }
 
 bool needs_word_space(std::string_view before, std::string_view after) {
-  const std::optional<char32_t> a = visible_ends(before).last;
-  const std::optional<char32_t> b = visible_ends(after).first;
+  const std::optional<char32_t> a = last_visible(before);
+  const std::optional<char32_t> b = first_visible(after);
   if (!a || !b) return false;
   if (*a >= kEastAsianStart || *b >= kEastAsianStart) return false;
   if (is_one_of(*a, U"\"'(-/[{\u2010\u2013\u2014")) return false;

@@ -49,6 +49,9 @@ public:
   // Positions in rules() of the rules whose y lies in [low, high], ascending
   // by position (the list's order). Nothing when low or high is not a number.
   std::vector<std::size_t> positions_between(double low, double high) const;
+  // The same positions in the order of their rules' y, without a copy; valid
+  // while the index lives.
+  std::span<const std::size_t> positions_by_y_between(double low, double high) const;
 
 private:
   std::span<const RuleSegment> rules_;

@@ -89,10 +89,9 @@ std::optional<Rgb> ShadedBoxIndex::smallest_around(double x0, double y0, double 
     return std::nullopt;
   }
 
-  static const std::vector<std::size_t> kNone;
-  const bool inside = middle >= band_low_ &&
-                      middle <= band_low_ + band_height_ * static_cast<double>(bands_.size());
-  const std::vector<std::size_t>& band = inside ? bands_[band_of(middle)] : kNone;
+  // A middle beyond the bands falls into the nearest one, which holds every
+  // box that could reach it.
+  const std::vector<std::size_t>& band = bands_[band_of(middle)];
   // Both lists ascend in entry order: walk them merged, smallest box first.
   std::size_t i = 0;
   std::size_t j = 0;

@@ -43,14 +43,6 @@ private:
   std::vector<double> prefix_;
 };
 
-std::uint64_t visible_characters(std::string_view text) {
-  std::uint64_t count = 0;
-  std::size_t pos = 0;
-  while (pos < text.size())
-    if (!is_white_space(next_code_point(text, pos))) ++count;
-  return count;
-}
-
 ParagraphAlignment cell_alignment(std::uint8_t alignment) {
   switch (alignment) {
   case 0: return ParagraphAlignment::Left;
@@ -140,12 +132,6 @@ std::vector<double> drawn_lines(double start, std::span<const double> sizes, boo
   return lines;
 }
 
-bool within_three(const std::vector<double>& sorted, double position) {
-  auto above = std::lower_bound(sorted.begin(), sorted.end(), position);
-  if (above != sorted.end() && std::fabs(*above - position) <= 3) return true;
-  return above != sorted.begin() && std::fabs(*std::prev(above) - position) <= 3;
-}
-
 } // namespace
 
 CellIndent cell_text_indent(const TableCell& cell, double width, double factor, bool squeeze) {
@@ -164,7 +150,7 @@ CellIndent cell_text_indent(const TableCell& cell, double width, double factor, 
   const double over = e - a + 0.5 + content;
   if (!(over > 0)) return placed(e, 0);
   if (!squeeze) return placed(std::fmin(e, std::fmax(a - content - 0.5, 0)), 0);
-  const std::uint64_t characters = std::max<std::uint64_t>(visible_characters(cell.text), 1);
+  const std::uint64_t characters = std::max<std::uint64_t>(non_white_space_count(cell.text), 1);
   const double q = over / static_cast<double>(characters);
   double largest = 0;
   for (const std::vector<CellRun>& line : cell.lines)
@@ -283,7 +269,7 @@ TableRuleLines::TableRuleLines(const Table& table)
       columns_(drawn_lines(table.x0, table.column_widths, false, table.column_rules)) {}
 
 bool TableRuleLines::has_rule_at(double position, bool horizontal) const {
-  return within_three(horizontal ? rows_ : columns_, position);
+  return has_value_within(horizontal ? rows_ : columns_, position, 3);
 }
 
 bool table_has_rule_at(const Table& table, double position, bool horizontal) {

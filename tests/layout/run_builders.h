@@ -6,21 +6,9 @@
 #include <vector>
 
 #include "content/page_content.h"
+#include "support/text_runs.h"
 
 namespace tolvex::test {
-
-inline TextRun text_run(std::string text, double x, double y, double width, double size,
-                        double angle = 0) {
-  TextRun run;
-  run.text = std::move(text);
-  run.font_name = "Helvetica";
-  run.x = x;
-  run.y = y;
-  run.width = width;
-  run.size = size;
-  run.angle = angle;
-  return run;
-}
 
 inline PathSegment move_segment(double x, double y) {
   return {.kind = SegmentKind::Move, .x = x, .y = y};

@@ -1,5 +1,7 @@
 #include "word/precise_page.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,7 @@ PlacedImage picture(std::uint64_t seq) {
 }
 
 TextLine turned(std::string text, double angle, Rgb color) {
-  TextRun run = text_run(std::move(text), 50, 300, 30, 10, color);
+  TextRun run = test::coloured_run(std::move(text), 50, 300, 30, 10, color);
   run.angle = angle;
   TextLine line;
   line.text = run.text;
@@ -232,6 +234,34 @@ TEST(PrecisePage, TableRulesAreNotDrawnTwice) {
   const WordTable& word = std::get<TableBlock>(section.blocks[1]).table;
   ASSERT_TRUE(word.rules);
   EXPECT_EQ(word.rules->row_rules, table.row_rules);
+}
+
+TEST(PrecisePage, RuleFlagsOnlyWithOneFlagPerGridLine) {
+  Table table;
+  table.x0 = 100;
+  table.x1 = 200;
+  table.y0 = 100;
+  table.y1 = 200;
+  table.rows = 1;
+  table.columns = 1;
+  table.row_heights = {100};
+  table.column_widths = {100};
+  table.row_rules = {true, true};
+  table.column_rules = {true, true, true}; // one too many
+  Table wrapping = table;
+  wrapping.rows = std::numeric_limits<std::uint64_t>::max(); // rows + 1 would wrap to 0
+  wrapping.columns = std::numeric_limits<std::uint64_t>::max();
+  wrapping.row_rules.clear();
+  wrapping.column_rules.clear();
+  Table complete = table;
+  complete.column_rules = {true, false};
+  WordSection section;
+  build(section, {}, {}, {}, {}, {table, wrapping, complete});
+  ASSERT_EQ(section.blocks.size(), 3u);
+  EXPECT_FALSE(std::get<TableBlock>(section.blocks[0]).table.rules);
+  EXPECT_FALSE(std::get<TableBlock>(section.blocks[1]).table.rules);
+  EXPECT_EQ(std::get<TableBlock>(section.blocks[2]).table.rules,
+            (TableRules{{true, true}, {true, false}}));
 }
 
 TEST(PrecisePage, WhiteBackgroundsAreLeftOut) {

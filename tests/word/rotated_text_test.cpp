@@ -78,16 +78,24 @@ TEST(RotatedTextBox, LightLinesFarFromAQuarterGoBehindTheText) {
     std::vector<Rgb> colours;
     bool behind;
   };
-  const std::vector<Case> cases = {
-      {30, {white, white}, true},     {30, {white, black}, false},   {85, {white}, false},
-      {-45, {{200, 200, 200}}, true}, {88, {white}, false},          {135, {white}, true},
-      {-170, {white}, false},         {30, {{160, 150, 140}}, true}, // 0.299·160+0.587·150+0.114·140
-                                                                     // = 151.8
-  };
+  const std::
+      vector<Case>
+          cases =
+              {
+                  {30, {white, white}, true},
+                  {30, {white, black}, false},
+                  {85, {white}, false},
+                  {-45, {{200, 200, 200}}, true},
+                  {88, {white}, false},
+                  {135, {white}, true},
+                  {-170, {white}, false},
+                  {30, {{160, 150, 140}}, true}, // 0.299·160+0.587·150+0.114·140
+                                                 // = 151.8
+              };
   for (const Case& c : cases) {
     std::vector<TextRun> runs;
     for (Rgb colour : c.colours)
-      runs.push_back(text_run("w", 100, 300, 10, 10, colour));
+      runs.push_back(test::coloured_run("w", 100, 300, 10, 10, colour));
     const TextLine line = rotated_line(runs, c.angle, 10);
     EXPECT_EQ(rotated_line_behind_text(line), c.behind) << c.angle;
     WordSection section;
@@ -112,7 +120,7 @@ TEST(RotatedTextBox, RunsWithoutTextAndDegenerateSizes) {
 }
 
 TEST(RotatedTextBox, RunPropertiesOfATextBox) {
-  TextRun run = text_run("中文", 0, 0, 10, 0.5, {255, 0, 16});
+  TextRun run = test::coloured_run("中文", 0, 0, 10, 0.5, {255, 0, 16});
   run.font_name = "ABCDEF+SimHei";
   run.horizontal_scale = 0.8;
   run.bold = true;

@@ -1,25 +1,19 @@
-// Text runs and lines made in memory for the Word conversion suites.
+// Text lines made in memory for the Word conversion suites.
 #pragma once
 
 #include <optional>
-#include <string>
 #include <utility>
 #include <vector>
 
-#include "content/page_content.h"
 #include "layout/layout.h"
+#include "support/text_runs.h"
 
 namespace tolvex::test {
 
-inline TextRun text_run(std::string text, double x, double y, double width, double size,
-                        Rgb color = {}) {
-  TextRun run;
-  run.text = std::move(text);
-  run.font_name = "Helvetica";
-  run.x = x;
-  run.y = y;
-  run.width = width;
-  run.size = size;
+// A run of text_run with the fill colour given.
+inline TextRun coloured_run(std::string text, double x, double y, double width, double size,
+                            Rgb color) {
+  TextRun run = text_run(std::move(text), x, y, width, size);
   run.color = color;
   return run;
 }
