@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <variant>
 
@@ -130,17 +131,28 @@ struct BodyWriter {
   const CellPictureMap& cell_pictures;
   const std::vector<MediaItem>& media;
   std::uint64_t next_shape_id = kFirstShapeId;
+  // Floating objects are stacked in document order, which the page builders
+  // keep in paint order: with one shared relativeHeight the stacking would be
+  // left to the reader, and some readers reverse it.
+  std::uint32_t next_stacking = 1;
+
+  std::uint32_t take_stacking() {
+    const std::uint32_t stacking = next_stacking;
+    if (next_stacking < std::numeric_limits<std::uint32_t>::max()) ++next_stacking;
+    return stacking;
+  }
 
   void write_run(const WordRun& run) {
     if (run.is_tab()) {
       out += "<w:r><w:tab /></w:r>";
     } else if (const DrawingShape* shape = run.shape()) {
-      write_shape_run(out, *shape, next_shape_id);
+      write_shape_run(out, *shape, next_shape_id, take_stacking());
       ++next_shape_id;
     } else if (const RunPicture* picture = run.picture()) {
       // Only registered pictures have a part to show.
       if (auto found = run_pictures.find(&run); found != run_pictures.end()) {
-        write_picture_run(out, *picture, media.at(found->second));
+        write_picture_run(out, *picture, media.at(found->second),
+                          picture->anchored ? take_stacking() : 0);
       }
     } else {
       write_text_run(out, run); // nothing for empty text

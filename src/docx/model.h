@@ -92,9 +92,9 @@ struct RunTab {
 };
 
 struct RunPicture {
-  Bytes data;        // a complete PNG or JPEG file
-  double width = 0;  // displayed size
-  double height = 0; //
+  Bytes data;           // a complete PNG or JPEG file
+  double width = 0;     // displayed size
+  double height = 0;    //
   double crop_left = 0; // fractions of the picture cut away at each edge
   double crop_top = 0;
   double crop_right = 0;

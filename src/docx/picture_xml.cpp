@@ -87,7 +87,8 @@ void write_picture_graphic(std::string& out, const RunPicture& run, const MediaI
   out += "</pic:pic></a:graphicData></a:graphic>";
 }
 
-void write_picture_run(std::string& out, const RunPicture& run, const MediaItem& media_item) {
+void write_picture_run(std::string& out, const RunPicture& run, const MediaItem& media_item,
+                       std::uint32_t stacking) {
   const std::int64_t cx = points_to_emu(run.width);
   const std::int64_t cy = points_to_emu(run.height);
   out += "<w:r><w:drawing>";
@@ -97,7 +98,7 @@ void write_picture_run(std::string& out, const RunPicture& run, const MediaItem&
   write_zero_distances(out);
   if (run.anchored) {
     xml_write_attribute(out, "simplePos", "0");
-    xml_write_attribute(out, "relativeHeight", "0");
+    xml_write_integer_attribute(out, "relativeHeight", stacking);
     xml_write_attribute(out, "behindDoc", "1");
     xml_write_attribute(out, "locked", "0");
     xml_write_attribute(out, "layoutInCell", "0");

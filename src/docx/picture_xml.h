@@ -20,8 +20,10 @@ std::int64_t points_to_emu(double points);
 // Appends `<w:r><w:drawing>` with the picture, anchored (`wp:anchor`,
 // behind the text, positioned from the page's edges) or inline (`wp:inline`),
 // then `</w:drawing></w:r>`. The picture's bytes live in the package under the
-// media item's relationship id.
-void write_picture_run(std::string& out, const RunPicture& picture, const MediaItem& media_item);
+// media item's relationship id. An anchored picture takes `stacking` as its
+// place in the stack of floating objects (`relativeHeight`).
+void write_picture_run(std::string& out, const RunPicture& picture, const MediaItem& media_item,
+                       std::uint32_t stacking = 0);
 
 // Appends `<wp:extent cx="…" cy="…" />`.
 void write_extent(std::string& out, std::int64_t cx, std::int64_t cy);
@@ -35,7 +37,7 @@ void write_position(std::string& out, std::string_view element, std::string_view
 void write_doc_properties(std::string& out, const MediaItem& media_item);
 
 // Appends the picture's `a:graphic` element; cx and cy are the extent in EMU.
-void write_picture_graphic(std::string& out, const RunPicture& picture,
-                           const MediaItem& media_item, std::int64_t cx, std::int64_t cy);
+void write_picture_graphic(std::string& out, const RunPicture& picture, const MediaItem& media_item,
+                           std::int64_t cx, std::int64_t cy);
 
 } // namespace tolvex

@@ -147,7 +147,8 @@ void write_path_point(std::string& out, double x, double y) {
   xml_write_integer_attribute(out, "y", points_to_emu(y)) += " />";
 }
 
-void write_shape_run(std::string& out, const DrawingShape& shape, std::uint64_t id) {
+void write_shape_run(std::string& out, const DrawingShape& shape, std::uint64_t id,
+                     std::uint32_t stacking) {
   const std::optional<ShapeTextBox>& box = shape.text_box;
   const std::int64_t cx = std::max<std::int64_t>(points_to_emu(shape.width), 1);
   const std::int64_t cy = std::max<std::int64_t>(points_to_emu(shape.height), 1);
@@ -161,7 +162,7 @@ void write_shape_run(std::string& out, const DrawingShape& shape, std::uint64_t 
   xml_write_attribute(out, "distL", "0");
   xml_write_attribute(out, "distR", "0");
   xml_write_attribute(out, "simplePos", "0");
-  xml_write_attribute(out, "relativeHeight", "1");
+  xml_write_integer_attribute(out, "relativeHeight", stacking);
   xml_write_attribute(out, "behindDoc", !box || box->behind_text ? "1" : "0");
   xml_write_attribute(out, "locked", "0");
   xml_write_attribute(out, "layoutInCell", "0");

@@ -15,8 +15,10 @@ inline constexpr std::string_view kWordprocessingShapeNamespace =
     "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
 
 // Appends one run holding the shape anchored on the page, with `id` as its
-// drawing object id.
-void write_shape_run(std::string& out, const DrawingShape& shape, std::uint64_t id);
+// drawing object id and `stacking` as its place in the stack of floating
+// objects (`relativeHeight`: higher is drawn on top).
+void write_shape_run(std::string& out, const DrawingShape& shape, std::uint64_t id,
+                     std::uint32_t stacking = 1);
 
 // Appends `<a:solidFill><a:srgbClr val="…" /></a:solidFill>`.
 void write_solid_fill(std::string& out, std::string_view color);

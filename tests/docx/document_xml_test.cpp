@@ -299,5 +299,32 @@ TEST(DocumentXml, ShapeIdsCountAcrossSections) {
   EXPECT_EQ(body.find("id=\"1000003\""), std::string::npos);
 }
 
+TEST(DocumentXml, FloatingObjectsStackInDocumentOrder) {
+  // Shapes and anchored pictures across sections get rising relativeHeight
+  // values, so every reader draws a later object over an earlier one; an
+  // inline picture takes no place in the stack.
+  WordDocument document;
+  WordParagraph& first = add_paragraph(add_section(document, 100, 100));
+  add_shape_run(first, default_drawing_shape());
+  add_anchored_picture(first, {1}, false, 10, 10, 5, 5, 0, 0, 0, 0, 0, false, false);
+  add_inline_picture(first, {2}, false, 10, 10, 0, 0, 0, 0, 0, false, false);
+  WordParagraph& second = add_paragraph(add_section(document, 100, 100));
+  add_shape_run(second, default_drawing_shape());
+  const RunPictureMap runs{{&first.runs[1], 0}, {&first.runs[2], 1}};
+  const std::vector<MediaItem> media{{"image1.png", {1}, "rId101", 1},
+                                     {"image2.png", {2}, "rId102", 2}};
+  const std::string body = body_of(document, runs, media);
+  const auto a = body.find("relativeHeight=\"1\"");
+  const auto b = body.find("relativeHeight=\"2\"");
+  const auto c = body.find("relativeHeight=\"3\"");
+  ASSERT_NE(c, std::string::npos) << body;
+  EXPECT_LT(a, body.find("<wp:docPr id=\"1000000\""));
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, body.find("r:embed=\"rId101\""));
+  EXPECT_LT(c, body.find("id=\"1000001\""));
+  EXPECT_EQ(count(body, "relativeHeight="), 3u);
+  EXPECT_EQ(count(body, "<wp:inline"), 1u);
+}
+
 } // namespace
 } // namespace tolvex
