@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,16 +37,6 @@ inline constexpr unsigned kMaxContentDepth = 11;
 // Saved graphics states kept at once; a deeper q is ignored with its matching Q.
 inline constexpr std::size_t kMaxSavedStates = 4096;
 
-// An axis-aligned box in device space, x0 <= x1 and y0 <= y1 unless empty.
-struct ClipBox {
-  double x0 = -std::numeric_limits<double>::infinity();
-  double y0 = -std::numeric_limits<double>::infinity();
-  double x1 = std::numeric_limits<double>::infinity();
-  double y1 = std::numeric_limits<double>::infinity();
-
-  friend constexpr bool operator==(const ClipBox&, const ClipBox&) = default;
-};
-
 struct DevicePoint {
   double x = 0, y = 0;
 
@@ -70,7 +59,8 @@ struct GraphicsState {
   double fill_alpha = 1;
   double stroke_alpha = 1;
   double line_width = 1; // user space
-  ClipBox clip_box;      // intersection of the boxes of the clipping paths
+  // Intersection of the device boxes of the clipping paths; unbounded at first.
+  Box clip_box = Box::unbounded();
   std::int32_t render_mode = 0;
   bool dashed = false;
   Rgb fill_color;
@@ -107,7 +97,7 @@ struct ContentInterpreter {
   std::optional<std::size_t> current_subpath;
   DevicePoint current_point;
   DevicePoint subpath_start;
-  ClipBox pending_clip_box;
+  Box pending_clip_box = Box::unbounded();
   bool clip_pending = false;
 
   GraphicsState state;

@@ -397,9 +397,9 @@ std::optional<RowRange> cut_at_bands(const std::vector<CandidateRow>& rows, RowR
     if (!path.fill) continue;
     for (const Subpath& subpath : path.subpaths) {
       if (subpath.segments.empty()) continue;
-      const PointBounds box = subpath_bounds(subpath);
-      if (!(box.x1 > box.x0 && box.y1 > box.y0)) continue;
-      const double height = box.y1 - box.y0;
+      const Box box = subpath_bounds(subpath);
+      if (!box.has_area()) continue;
+      const double height = box.height();
       if (!(height >= 8 && height <= 80)) continue;
       if (!(std::fmin(box.x1, right) - std::fmax(box.x0, left) >= 0.6 * (right - left))) continue;
       if (!(highest_centre > box.y1 + 1 && lowest_centre < box.y0 - 1)) continue;
@@ -603,7 +603,7 @@ std::vector<PaintedPath> fills_under(std::span<const PaintedPath> paths, double 
     PaintedPath kept;
     for (const Subpath& subpath : path.subpaths) {
       if (subpath.segments.empty()) continue;
-      const PointBounds box = subpath_bounds(subpath);
+      const Box box = subpath_bounds(subpath);
       if (!(box.x1 > left && box.x0 < right && box.y1 > lowest && box.y0 < highest)) continue;
       kept.subpaths.push_back(subpath);
     }

@@ -118,8 +118,6 @@ std::vector<CellRun> pieces_of_line(std::span<const TextRun* const> runs) {
   return pieces;
 }
 
-using Box = PointBounds;
-
 struct FillCandidate {
   Box box;
   std::uint64_t seq = 0;
@@ -196,10 +194,10 @@ std::optional<RegionFill> region_fill_color(std::span<const PaintedPath> paths, 
     for (const Subpath& subpath : path.subpaths) {
       if (subpath.segments.empty()) continue;
       const Box box = subpath_bounds(subpath);
-      // Written so that a NaN edge (a subpath of NaN points only) fails.
-      if (!(box.x1 > box.x0 && box.y1 > box.y0)) continue;
-      const double w = box.x1 - box.x0;
-      const double h = box.y1 - box.y0;
+      // A NaN edge (a subpath of NaN points only) has no area.
+      if (!box.has_area()) continue;
+      const double w = box.width();
+      const double h = box.height();
       if (!(w >= 4 && h >= 4)) continue;
       const double tx0 = std::isnan(x0) ? box.x0 : x0;
       const double tx1 = std::isnan(x1) ? box.x1 : x1;

@@ -82,10 +82,6 @@ bool inside_earlier_table(std::span<const Table> earlier, const Table& candidate
   });
 }
 
-struct BoxOf {
-  double x0, y0, x1, y1;
-};
-
 // One row grown onto a table: its bottom, one run list per column and the
 // centre y of the line it came from.
 struct AddedRow {
@@ -96,9 +92,9 @@ struct AddedRow {
 
 // The rows the lines below `table` add to it; empty when none qualifies or a
 // line between them did not become a row.
-std::vector<AddedRow> rows_below(const Table& table, std::size_t index,
-                                 std::span<const BoxOf> boxes, std::span<const TextLine> lines,
-                                 const std::vector<double>& xs, WorkBudget& budget) {
+std::vector<AddedRow> rows_below(const Table& table, std::size_t index, std::span<const Box> boxes,
+                                 std::span<const TextLine> lines, const std::vector<double>& xs,
+                                 WorkBudget& budget) {
   const double h = table.row_heights.empty() ? 0 : table.row_heights.back();
   // The gap between the last row's top and its text sets how far below the
   // table a row may start.
@@ -127,9 +123,8 @@ std::vector<AddedRow> rows_below(const Table& table, std::size_t index,
     if (!budget.spend(boxes.size() + 1)) return {};
     bool in_table_below = false;
     for (std::size_t b = 0; b < boxes.size() && !in_table_below; ++b) {
-      const BoxOf& box = boxes[b];
-      in_table_below = b != index && box.y1 <= table.y0 + 0.5 && box.x0 <= cx && cx <= box.x1 &&
-                       box.y0 <= cy && cy <= box.y1;
+      const Box& box = boxes[b];
+      in_table_below = b != index && box.y1 <= table.y0 + 0.5 && box.contains(cx, cy);
     }
     if (!in_table_below) candidates.push_back(&line);
   }
@@ -339,7 +334,7 @@ void remove_covered_tables(std::vector<Table>& tables, WorkBudget& budget) {
 
 void extend_tables_downward(std::vector<Table>& tables, std::span<const TextLine> lines,
                             std::span<const PaintedPath> paths, WorkBudget& budget) {
-  std::vector<BoxOf> boxes;
+  std::vector<Box> boxes;
   boxes.reserve(tables.size());
   for (const Table& t : tables)
     boxes.push_back({t.x0, t.y0, t.x1, t.y1});

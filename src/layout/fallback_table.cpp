@@ -239,10 +239,8 @@ std::optional<Table> build_ruled_table_fallback(std::span<const Ruling> rulings,
       if (!budget.spend(other_boxes.size() + 1)) return std::nullopt;
       const double cx = run.x + run.width / 2;
       const bool held =
-          std::any_of(other_boxes.begin(), other_boxes.end(), [&](const ComponentBox& b) {
-            return b.is_grid && cx >= b.x0 - 2 && cx <= b.x1 + 2 && cy >= b.y0 - 2 &&
-                   cy <= b.y1 + 2;
-          });
+          std::any_of(other_boxes.begin(), other_boxes.end(),
+                      [&](const ComponentBox& b) { return b.is_grid && b.contains(cx, cy, 2); });
       if (!held) return std::nullopt;
     }
   }

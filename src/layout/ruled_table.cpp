@@ -187,33 +187,30 @@ struct Point {
 
 Point run_centre(const TextRun& run) { return {run.x + 0.5 * run.width, run.y + 0.35 * run.size}; }
 
-bool in_box(Point p, double x0, double y0, double x1, double y1, double slack) {
-  return p.x >= x0 - slack && p.x <= x1 + slack && p.y >= y0 - slack && p.y <= y1 + slack;
-}
+bool in_box(Point p, const Box& box, double slack) { return box.contains(p.x, p.y, slack); }
 
 // The runs of the lines that belong to the table, in line and run order.
 std::optional<std::vector<TextRun>>
 table_runs(const RuledGrid& grid, std::span<const TextLine> lines, bool select_runs_by_centre,
            std::span<const ComponentBox> other_boxes, WorkBudget& budget) {
-  const double x0 = grid.x.front(), x1 = grid.x.back();
-  const double y0 = grid.y.front(), y1 = grid.y.back();
+  const Box box{grid.x.front(), grid.y.front(), grid.x.back(), grid.y.back()};
   std::vector<TextRun> runs;
   for (const TextLine& line : lines) {
     const Point centre{(line.x0 + line.x1) / 2, (line.y0 + line.y1) / 2};
-    const bool line_inside = in_box(centre, x0, y0, x1, y1, kTableSlack);
+    const bool line_inside = in_box(centre, box, kTableSlack);
     for (const TextRun& run : line.runs) {
       bool belongs = false;
       if (!select_runs_by_centre) {
-        belongs = line_inside && run.x <= x1 + 2 && run.x + run.width >= x0 - 2;
+        belongs = line_inside && run.x <= box.x1 + 2 && run.x + run.width >= box.x0 - 2;
       } else {
         const Point c = run_centre(run);
-        if (in_box(c, x0, y0, x1, y1, kTableSlack)) {
+        if (in_box(c, box, kTableSlack)) {
           belongs = true;
         } else if (line_inside) {
           if (!budget.spend(other_boxes.size() + 1)) return std::nullopt;
           belongs =
               std::none_of(other_boxes.begin(), other_boxes.end(), [&](const ComponentBox& b) {
-                return b.is_grid && in_box(c, b.x0, b.y0, b.x1, b.y1, kOtherGridSlack);
+                return b.is_grid && in_box(c, b, kOtherGridSlack);
               });
         }
       }
@@ -267,7 +264,7 @@ bool assign_runs(std::vector<CellSlot>& slots, std::span<const TextRun> runs, co
     }
     for (std::size_t c = c_first; c < c_end; ++c) {
       for (std::size_t r = r_first; r < r_end; ++r) {
-        if (!in_box(p, grid.x[c], grid.y[r], grid.x[c + 1], grid.y[r + 1], kSlotSlack)) continue;
+        if (!in_box(p, {grid.x[c], grid.y[r], grid.x[c + 1], grid.y[r + 1]}, kSlotSlack)) continue;
         chosen = std::min(chosen, slot_of_unit[c * rows + r]);
       }
     }

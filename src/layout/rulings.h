@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "base/geometry.h"
 #include "content/page_content.h"
 #include "layout/layout.h"
 
@@ -28,19 +29,16 @@ struct Ruling {
 
 // The box of a set of rulings and whether it has at least two rulings of each
 // kind.
-struct ComponentBox {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+struct ComponentBox : Box {
   bool is_grid = false;
 
   friend bool operator==(const ComponentBox&, const ComponentBox&) = default;
 };
 
-// A connected set of crossing rulings, members in the order of the page's
-// ruling list (horizontal ones first).
-struct RulingComponent {
+// A connected set of crossing rulings with its box and grid flag, members in
+// the order of the page's ruling list (horizontal ones first).
+struct RulingComponent : ComponentBox {
   std::vector<Ruling> rulings;
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool is_grid = false;
 };
 
 // The rulings the paths draw, in path, subpath and segment order: long filled

@@ -170,7 +170,7 @@ TEST(FallbackTable, ProtrudingTextUnlessAnotherGridHoldsIt) {
   std::vector<TextLine> lines = three_rows();
   lines[0] = words(30, {{"out", -7}, {"a1", 10}, {"b1", 60}}, 5);
   EXPECT_FALSE(build(three_column_lines(), lines));
-  const ComponentBox grid{.x0 = -20, .y0 = 20, .x1 = -2, .y1 = 50, .is_grid = true};
+  const ComponentBox grid{{-20, 20, -2, 50}, true};
   ComponentBox not_grid = grid;
   not_grid.is_grid = false;
   EXPECT_FALSE(build(three_column_lines(), lines, false, {not_grid}));

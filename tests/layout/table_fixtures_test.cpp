@@ -19,9 +19,9 @@ PageLayout first_page(const std::string& name) {
   if (!document) throw std::runtime_error(document.error().display());
   const Page& page = document->pages.at(0);
   PageContent content = interpret_page(page, document->file);
-  const auto& box = page.media_box;
   return layout_page(std::move(content.runs), std::move(content.images), std::move(content.paths),
-                     content.failed_images, box[2] - box[0], box[3] - box[1], page.rotation);
+                     content.failed_images, page.media_box.width(), page.media_box.height(),
+                     page.rotation);
 }
 
 TEST(TableFixtures, GridTableWrittenWithFullRules) {
