@@ -20,10 +20,10 @@
 
 #include "base/bytes.h"
 #include "base/geometry.h"
-#include "content/color_space.h"
 #include "content/page_content.h"
 #include "core/cos.h"
 #include "core/lexer.h"
+#include "image/color_space.h"
 
 namespace tolvex {
 
@@ -158,10 +158,6 @@ void run_nested_content(ContentInterpreter& interpreter, const Stream& stream, c
                         Dictionary resources, unsigned depth,
                         std::optional<std::uint32_t> number = std::nullopt);
 
-// The first `count` elements of an array (fewer when it is shorter), each
-// resolved to a number; nothing when one of them is not a number.
-std::optional<std::vector<double>> number_array(const PdfFile& file, const Array& array,
-                                                std::size_t count);
 // A matrix from the first six elements of an array; nothing when the array is
 // shorter or one of them is not a number.
 std::optional<Matrix> read_matrix(const PdfFile& file, const Array& array);
@@ -244,10 +240,6 @@ void apply_ext_gstate(ContentInterpreter& interpreter, std::string_view name);
 
 // ---- Colour (color.cpp) ----------------------------------------------------------
 
-// A component 0..1 as a channel: rounded, halves away from zero, clamped; NaN
-// gives 0.
-std::uint8_t color_channel(double component);
-Rgb cmyk_to_rgb(double c, double m, double y, double k);
 // cs and CS: selects a colour space (a device name, Pattern, or a resource of
 // /ColorSpace) and sets the colour it starts with. A name that gives no usable
 // space selects the device spaces and leaves the colour as it is.
