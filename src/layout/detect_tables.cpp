@@ -70,7 +70,10 @@ std::optional<Table> ruled_component_table(std::span<const Ruling> rulings,
 }
 
 // Whether a borderless candidate lies inside a table found before it (within 1)
-// or covers three quarters of one with a ruled column line.
+// or covers three quarters of one with a ruled column line. A candidate with at
+// least as many columns that reaches far beyond such a table (that covers less
+// than half of it: a body read from its text below a ruled header) is left to
+// the covered-table pass, which keeps the finer of the two.
 bool inside_earlier_table(std::span<const Table> earlier, const Table& candidate) {
   return std::any_of(earlier.begin(), earlier.end(), [&](const Table& e) {
     if (candidate.x0 + 1 >= e.x0 && candidate.x1 - 1 <= e.x1 && candidate.y0 + 1 >= e.y0 &&
@@ -78,7 +81,10 @@ bool inside_earlier_table(std::span<const Table> earlier, const Table& candidate
       return true;
     const bool ruled_columns =
         std::find(e.column_rules.begin(), e.column_rules.end(), true) != e.column_rules.end();
-    return ruled_columns && overlap_area(candidate, e) >= 0.75 * std::fmax(box_area(e), 1.0);
+    const double overlap = overlap_area(candidate, e);
+    const bool reaches_beyond =
+        candidate.columns >= e.columns && overlap < 0.5 * box_area(candidate);
+    return ruled_columns && overlap >= 0.75 * std::fmax(box_area(e), 1.0) && !reaches_beyond;
   });
 }
 
@@ -256,9 +262,28 @@ std::vector<std::vector<const TextLine*>> group_line_blocks(std::span<const Text
     return total_order_less(b->y0, a->y0);
   });
 
+  // Lines of running text: one segment and at least half as wide as the
+  // widest line. Two or more of them in a row (a note, a caption, a paragraph)
+  // stand apart from the lines around them, so that the tables above and below
+  // such text are looked at one by one.
+  double widest = 0;
+  for (const TextLine* line : candidates)
+    widest = std::fmax(widest, line->x1 - line->x0);
+  std::vector<bool> prose(candidates.size());
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const TextLine& line = *candidates[i];
+    prose[i] = line.x1 - line.x0 >= 0.5 * widest && line_segments(line).size() == 1;
+  }
+  std::vector<bool> in_paragraph(candidates.size());
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    in_paragraph[i] =
+        prose[i] && ((i > 0 && prose[i - 1]) || (i + 1 < candidates.size() && prose[i + 1]));
+  }
+
   std::vector<std::vector<const TextLine*>> groups;
-  for (const TextLine* line : candidates) {
-    if (!groups.empty()) {
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const TextLine* line = candidates[i];
+    if (!groups.empty() && in_paragraph[i] == in_paragraph[i - 1]) {
       const TextLine* previous = groups.back().back();
       const double s = std::fmax(std::fmax(line->size, previous->size), 8.0);
       const double gap = previous->y0 - line->y1;
@@ -353,7 +378,7 @@ void extend_tables_downward(std::vector<Table>& tables, std::span<const TextLine
 std::vector<Table> detect_tables(std::span<const PaintedPath> paths,
                                  std::span<const TextLine> lines, std::optional<PageSize> page_size,
                                  bool word_output, bool select_runs_by_centre) {
-  std::vector<Ruling> found = ruling_candidates(paths);
+  std::vector<Ruling> found = ruling_candidates(paths, lines);
   drop_strike_through_rulings(found, lines);
   const std::vector<Ruling> rulings = merge_collinear_rulings(found);
   if (rulings.empty()) return {};

@@ -476,7 +476,8 @@ void trim_title_rows(Table& table) {
     bool full_width_title = false;
     for (const TableCell& cell : table.cells) {
       if (cell.row != row) continue;
-      if (!full_width_title && cell.column_span == table.columns && cell.text.size() > 5) {
+      if (!full_width_title && cell.column_span == table.columns && cell.row_span == 1 &&
+          cell.text.size() > 5) {
         full_width_title = true;
       } else if (!is_blank(cell.text)) {
         return false;

@@ -84,8 +84,10 @@ std::optional<double> common_ruling_edge(std::span<const Ruling> horizontals,
 // at least 75 % of its unit cells.
 bool accept_ruled_grid(std::span<const CellSlot> slots, const RuledGrid& grid);
 
-// Removes title rows (a full-width cell with more than 5 bytes of text and no
-// other text) from the top and the bottom of the table.
+// Removes title rows (a full-width cell of one row with more than 5 bytes of
+// text and no other text) from the top and the bottom of the table. A
+// full-width cell that covers several rows is a header block, not a title:
+// trimming its first row would leave the rows below it without cells.
 void trim_title_rows(Table& table);
 
 // The index of the entry of ascending `boundaries` nearest to `value`, the

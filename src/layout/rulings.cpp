@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/numeric.h"
+#include "base/unicode.h"
 
 namespace tolvex {
 
@@ -33,13 +34,56 @@ Ruling vertical(double x, double y0, double y1) {
   return {.kind = RulingKind::Vertical, .position = x, .start = y0, .end = y1};
 }
 
+// The unrotated lines with text, by the centre of their box from the bottom
+// up, to find the text that a filled bar lies behind.
+class LineCentres {
+public:
+  explicit LineCentres(std::span<const TextLine> lines) {
+    for (const TextLine& line : lines) {
+      const double centre = (line.y0 + line.y1) / 2;
+      if (std::fabs(line.angle) < kUnrotatedAngle && !std::isnan(centre) && !is_blank(line.text))
+        lines_.push_back({centre, &line});
+    }
+    std::stable_sort(lines_.begin(), lines_.end(),
+                     by_total_order([](const Entry& e) { return e.centre; }));
+  }
+
+  // Whether the centre of a line lies inside the box's height while the line
+  // passes over the box. Past the budget of tests a bar counts as bare.
+  bool holds_text(const Box& box) {
+    auto it = std::partition_point(lines_.begin(), lines_.end(),
+                                   [&](const Entry& e) { return e.centre < box.y0; });
+    for (; it != lines_.end() && it->centre <= box.y1; ++it) {
+      if (++tests_ > kBudget) return false;
+      if (it->line->x1 > box.x0 && it->line->x0 < box.x1) return true;
+    }
+    return false;
+  }
+
+private:
+  struct Entry {
+    double centre;
+    const TextLine* line;
+  };
+  static constexpr std::size_t kBudget = std::size_t{1} << 24;
+  std::vector<Entry> lines_;
+  std::size_t tests_ = 0;
+};
+
 // A filled bar: a horizontal ruling through the middle of a low, long box, a
-// vertical one through a narrow, tall box.
-void add_bar_ruling(const Box& box, std::vector<Ruling>& out) {
+// vertical one through a narrow, tall box. A low box behind a line of text is
+// the background of a row or cell, not a rule through its text: its top and
+// bottom edges are ruled instead, as for a taller band.
+void add_bar_ruling(const Box& box, LineCentres& text, std::vector<Ruling>& out) {
   const double w = area_width(box);
   const double h = area_height(box);
   if (h <= 8 && w >= 2 && w >= 3 * std::fmax(h, 0.5)) {
-    out.push_back(horizontal((box.y0 + box.y1) / 2, box.x0, box.x1));
+    if (text.holds_text(box)) {
+      out.push_back(horizontal(box.y0, box.x0, box.x1));
+      out.push_back(horizontal(box.y1, box.x0, box.x1));
+    } else {
+      out.push_back(horizontal((box.y0 + box.y1) / 2, box.x0, box.x1));
+    }
   } else if (w <= 8 && h >= 2 && h >= 3 * std::fmax(w, 0.5)) {
     out.push_back(vertical((box.x0 + box.x1) / 2, box.y0, box.y1));
   }
@@ -62,7 +106,7 @@ void add_edge_ruling(const PathSegment& p, const PathSegment& q, std::vector<Rul
   }
 }
 
-void add_fill_only_rulings(const PaintedPath& path, std::vector<Ruling>& out) {
+void add_fill_only_rulings(const PaintedPath& path, LineCentres& text, std::vector<Ruling>& out) {
   PointBounds whole;
   std::vector<Box> boxes;
   boxes.reserve(path.subpaths.size());
@@ -78,7 +122,7 @@ void add_fill_only_rulings(const PaintedPath& path, std::vector<Ruling>& out) {
     out.push_back(horizontal(whole.y1, whole.x0, whole.x1));
   }
   for (const Box& box : boxes)
-    add_bar_ruling(box, out);
+    add_bar_ruling(box, text, out);
 }
 
 void add_outline_rulings(const PaintedPath& path, std::vector<Ruling>& out) {
@@ -180,11 +224,13 @@ void mark_strike_throughs(std::span<const Ruling> rulings, std::span<const std::
 
 } // namespace
 
-std::vector<Ruling> ruling_candidates(std::span<const PaintedPath> paths) {
+std::vector<Ruling> ruling_candidates(std::span<const PaintedPath> paths,
+                                      std::span<const TextLine> lines) {
+  LineCentres text(lines);
   std::vector<Ruling> out;
   for (const PaintedPath& path : paths) {
     if (path.fill && !path.stroke) {
-      add_fill_only_rulings(path, out);
+      add_fill_only_rulings(path, text, out);
     } else {
       add_outline_rulings(path, out);
     }
@@ -213,7 +259,7 @@ std::vector<Ruling> merge_collinear_rulings(std::span<const Ruling> rulings) {
 
 std::vector<Ruling> find_page_rulings(std::span<const PaintedPath> paths,
                                       std::span<const TextLine> lines) {
-  std::vector<Ruling> candidates = ruling_candidates(paths);
+  std::vector<Ruling> candidates = ruling_candidates(paths, lines);
   drop_strike_through_rulings(candidates, lines);
   return merge_collinear_rulings(candidates);
 }

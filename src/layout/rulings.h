@@ -44,8 +44,11 @@ struct RulingComponent : ComponentBox {
 // The rulings the paths draw, in path, subpath and segment order: long filled
 // bars and the edges of wide, low filled boxes, and the horizontal and vertical
 // edges of every other path (except closed long thin bars that are filled and
-// stroked, which are shapes rather than rules).
-std::vector<Ruling> ruling_candidates(std::span<const PaintedPath> paths);
+// stroked, which are shapes rather than rules). A low filled bar behind the
+// middle of an unrotated line of `lines` is a row's background: its two long
+// edges are ruled, not its middle.
+std::vector<Ruling> ruling_candidates(std::span<const PaintedPath> paths,
+                                      std::span<const TextLine> lines = {});
 
 // Removes, keeping the order of the rest, the horizontal rulings that cross
 // the text of an unrotated line between 0.18 and 0.55 of its size above the

@@ -334,6 +334,21 @@ TEST(RuledTable, TrimTitleRowsAtBothEnds) {
   EXPECT_EQ(table.cells[0].row, 0u);
   EXPECT_EQ(table.cells[2].row, 1u);
 
+  // A full-width cell over two rows is a header block, not a title: trimming
+  // its first row would leave the second without a cell.
+  Table block;
+  block.rows = 3;
+  block.columns = 2;
+  block.y0 = 0;
+  block.y1 = 60;
+  block.row_heights = {20, 20, 20};
+  block.row_rules = {true, false, true, true};
+  block.cells = {cell(0, 0, 2, "Header over two rows"), cell(2, 0, 1, "a"), cell(2, 1, 1, "b")};
+  block.cells[0].row_span = 2;
+  trim_title_rows(block);
+  EXPECT_EQ(block.rows, 3u);
+  EXPECT_EQ(block.cells.size(), 3u);
+
   // Every row a title: no rows, no cells.
   Table titles;
   titles.rows = 1;
