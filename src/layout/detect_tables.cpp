@@ -222,6 +222,7 @@ bool has_dense_row(const Table& table, std::span<const TextLine> lines, WorkBudg
   const std::size_t columns = xs.size() - 1;
   std::vector<std::uint64_t> counts(columns);
   std::vector<bool> touched(columns);
+  std::vector<TextRun> runs;
   double top = table.y1;
   for (std::uint64_t r = 0; r < table.rows; ++r) {
     const double height = r < table.row_heights.size() ? table.row_heights[r] : 0;
@@ -235,7 +236,10 @@ bool has_dense_row(const Table& table, std::span<const TextLine> lines, WorkBudg
       if (!budget.spend(line.runs.size() + columns)) return false;
       std::fill(touched.begin(), touched.end(), false);
       std::size_t touched_count = 0;
-      for (const TextRun& run : line.runs) {
+      // A row shown as one string is looked at field by field.
+      runs = line.runs;
+      split_runs_at_column_lines(runs, xs);
+      for (const TextRun& run : runs) {
         if (is_blank(run.text)) continue;
         const std::optional<std::size_t> c = first_interval_holding(xs, run.x + run.width / 2, 1);
         if (!c || touched[*c]) continue;
@@ -375,9 +379,14 @@ void extend_tables_downward(std::vector<Table>& tables, std::span<const TextLine
   }
 }
 
-std::vector<Table> detect_tables(std::span<const PaintedPath> paths,
-                                 std::span<const TextLine> lines, std::optional<PageSize> page_size,
-                                 bool word_output, bool select_runs_by_centre) {
+namespace {
+
+// Every table source in its order and the clean-up passes, for text read from
+// left to right.
+std::vector<Table> detect_upright_tables(std::span<const PaintedPath> paths,
+                                         std::span<const TextLine> lines,
+                                         std::optional<PageSize> page_size, bool word_output,
+                                         bool select_runs_by_centre) {
   std::vector<Ruling> found = ruling_candidates(paths, lines);
   drop_strike_through_rulings(found, lines);
   const std::vector<Ruling> rulings = merge_collinear_rulings(found);
@@ -436,6 +445,141 @@ std::vector<Table> detect_tables(std::span<const PaintedPath> paths,
       return is_page_frame_table(t, page_size->width, page_size->height);
     });
   }
+  return tables;
+}
+
+// Text set a quarter turn from the horizontal (a table printed sideways, or a
+// landscape page stored upright) is read in the frame where it runs from left
+// to right, the page's quarter turn clockwise (`rotation` 90) for text running
+// up the page, anticlockwise (270) for text running down it.
+struct QuarterTurn {
+  double angle = 0;
+  std::int32_t rotation = 0;
+};
+constexpr QuarterTurn kQuarterTurns[] = {{90, 90}, {-90, 270}};
+
+bool runs_at(double angle, double turn) {
+  return std::fabs(std::remainder(angle - turn, 360.0)) < kUnrotatedAngle;
+}
+
+// A point of the page in the turned frame, and back; w and h are the page's
+// width and height.
+void to_frame(double& x, double& y, std::int32_t rotation, double w, double h) {
+  const double px = x;
+  if (rotation == 90) {
+    x = y;
+    y = w - px;
+  } else {
+    x = h - y;
+    y = px;
+  }
+}
+void from_frame(double& x, double& y, std::int32_t rotation, double w, double h) {
+  const double fx = x;
+  if (rotation == 90) {
+    x = w - y;
+    y = fx;
+  } else {
+    x = y;
+    y = h - fx;
+  }
+}
+
+std::size_t characters_inside(std::span<const TextLine> lines, const Box& box, double turn,
+                              bool at_turn) {
+  std::size_t n = 0;
+  for (const TextLine& line : lines) {
+    if (runs_at(line.angle, turn) != at_turn) continue;
+    if (!box.contains((line.x0 + line.x1) / 2, (line.y0 + line.y1) / 2)) continue;
+    for (std::size_t pos = 0; pos < line.text.size();) {
+      if (!is_white_space(next_code_point(line.text, pos))) ++n;
+    }
+  }
+  return n;
+}
+
+// The tables whose text runs a quarter turn from the horizontal, found in the
+// frame where it reads from left to right, added in place of the tables the
+// upright reading made of the same rules. Each keeps its grid in the reading
+// frame (rows from the first line read down, widths along the text) and gets
+// its box on the page; its rule pieces, which lie in that frame, are dropped.
+void add_quarter_turned_tables(std::vector<Table>& tables, std::span<const PaintedPath> paths,
+                               std::span<const TextLine> lines, std::optional<PageSize> page_size,
+                               bool word_output, bool select_runs_by_centre) {
+  const double w = page_size ? page_size->width : 0;
+  const double h = page_size ? page_size->height : 0;
+  for (const QuarterTurn& turn : kQuarterTurns) {
+    std::vector<TextLine> turned;
+    for (const TextLine& line : lines) {
+      if (!runs_at(line.angle, turn.angle)) continue;
+      std::vector<TextRun> runs = line.runs;
+      for (TextRun& run : runs) {
+        to_frame(run.x, run.y, turn.rotation, w, h);
+        run.angle = std::remainder(run.angle - turn.angle, 360.0);
+      }
+      if (std::optional<TextLine> upright = build_text_line(std::move(runs)))
+        turned.push_back(std::move(*upright));
+    }
+    if (turned.empty()) continue;
+    std::vector<PaintedPath> frame_paths;
+    frame_paths.reserve(paths.size());
+    for (const PaintedPath& path : paths)
+      frame_paths.push_back(turn_path_upright(path, turn.rotation, w, h));
+    const std::optional<PageSize> frame_size =
+        page_size ? std::optional<PageSize>(PageSize{h, w}) : std::nullopt;
+    for (Table& table : detect_upright_tables(frame_paths, turned, frame_size, word_output,
+                                              select_runs_by_centre)) {
+      // Sideways text among drawn lines is as often a diagram as a table: the
+      // grid must hold text in at least three of every ten of its places.
+      const auto filled =
+          static_cast<double>(std::count_if(table.cells.begin(), table.cells.end(),
+                                            [](const TableCell& c) { return !is_blank(c.text); }));
+      if (!(filled > 0 &&
+            filled >= 0.3 * static_cast<double>(table.rows) * static_cast<double>(table.columns)))
+        continue;
+      PointBounds corners;
+      for (double x : {table.x0, table.x1}) {
+        for (double y : {table.y0, table.y1}) {
+          double px = x, py = y;
+          from_frame(px, py, turn.rotation, w, h);
+          corners.add(px, py);
+        }
+      }
+      const Box box = corners;
+      // Upright text over the same place outweighing the turned text (a table
+      // with a few sideways headings) keeps the upright reading.
+      if (characters_inside(lines, box, turn.angle, true) <=
+          characters_inside(lines, box, turn.angle, false))
+        continue;
+      table.x0 = box.x0;
+      table.y0 = box.y0;
+      table.x1 = box.x1;
+      table.y1 = box.y1;
+      const double area = box_area(table);
+      std::erase_if(tables, [&](const Table& t) {
+        return overlap_area(t, table) >= 0.5 * std::fmax(std::fmin(box_area(t), area), 1.0);
+      });
+      table.column_rule_pieces.clear();
+      table.row_rule_pieces.clear();
+      for (TableCell& cell : table.cells) {
+        for (std::vector<CellRun>& line : cell.lines) {
+          for (CellRun& run : line)
+            from_frame(run.x, run.y, turn.rotation, w, h);
+        }
+      }
+      tables.push_back(std::move(table));
+    }
+  }
+}
+
+} // namespace
+
+std::vector<Table> detect_tables(std::span<const PaintedPath> paths,
+                                 std::span<const TextLine> lines, std::optional<PageSize> page_size,
+                                 bool word_output, bool select_runs_by_centre) {
+  std::vector<Table> tables =
+      detect_upright_tables(paths, lines, page_size, word_output, select_runs_by_centre);
+  add_quarter_turned_tables(tables, paths, lines, page_size, word_output, select_runs_by_centre);
   std::stable_sort(tables.begin(), tables.end(),
                    [](const Table& a, const Table& b) { return total_order_less(b.y1, a.y1); });
   return tables;

@@ -354,10 +354,13 @@ std::optional<Table> build_ruled_table_fallback(std::span<const Ruling> rulings,
     return grid[r * columns + c];
   };
   std::vector<TextRun> all_runs;
+  std::vector<TextRun> line_runs;
   for (std::size_t r = 0; r < rows; ++r) {
     for (const TextLine* line : bands[r].lines) {
-      for (const TextRun& run : line->runs) {
-        all_runs.push_back(run);
+      all_runs.insert(all_runs.end(), line->runs.begin(), line->runs.end());
+      line_runs = line->runs;
+      split_runs_at_column_lines(line_runs, xb);
+      for (const TextRun& run : line_runs) {
         if (is_blank(run.text)) continue;
         const double cx = run.x + run.width / 2;
         if (cx < left - kProtrusion || cx > right + kProtrusion) continue;

@@ -362,6 +362,26 @@ TEST(RuledTable, TrimTitleRowsAtBothEnds) {
   EXPECT_EQ(titles.row_rules.size(), 1u);
 }
 
+TEST(RuledTable, RunsCutAtColumnLinesInTheirWhiteSpace) {
+  // 30 characters over 180 points: 6 points each, as in a monospaced report.
+  const std::vector<double> xs = {0, 66, 131, 186};
+  std::vector<TextRun> runs = {text_run("Region        Units     Share", 4, 0, 174, 10),
+                               text_run("East coast", 4, -20, 60, 10),
+                               text_run("overflowing_label_text", 4, -40, 132, 10)};
+  std::vector<std::size_t> tags = {7, 8, 9};
+  split_runs_at_column_lines(runs, xs, &tags);
+  std::vector<std::string> texts;
+  for (const TextRun& run : runs)
+    texts.push_back(run.text);
+  // The fields; a space inside a cell and a line inside a word cut nothing.
+  EXPECT_EQ(texts, (std::vector<std::string>{"Region", "Units", "Share", "East coast",
+                                             "overflowing_label_text"}));
+  EXPECT_EQ(tags, (std::vector<std::size_t>{7, 7, 7, 8, 9}));
+  EXPECT_EQ(runs[1].x, 4 + 14 * 6);
+  EXPECT_EQ(runs[1].width, 5 * 6);
+  EXPECT_EQ(runs[2].x, 4 + 24 * 6);
+}
+
 TEST(RuledTable, SharedGridOperations) {
   EXPECT_EQ(cluster_positions(std::vector<double>{108, 100, 103}),
             (std::vector<double>{101.5, 108}));

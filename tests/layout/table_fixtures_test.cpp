@@ -14,10 +14,10 @@
 namespace tolvex {
 namespace {
 
-PageLayout first_page(const std::string& name) {
+PageLayout first_page(const std::string& name, std::size_t index = 0) {
   auto document = Document::open(std::string(TOLVEX_FIXTURES_DIR) + "/tables/" + name);
   if (!document) throw std::runtime_error(document.error().display());
-  const Page& page = document->pages.at(0);
+  const Page& page = document->pages.at(index);
   PageContent content = interpret_page(page, document->file);
   return layout_page(std::move(content.runs), std::move(content.images), std::move(content.paths),
                      content.failed_images, page.media_box.width(), page.media_box.height(),
@@ -194,6 +194,68 @@ TEST(TableFixtures, TablesSetTightlyBetweenNotesAreFoundOneByOne) {
     EXPECT_TRUE(second[2][0].starts_with("Total . . ."));
     EXPECT_EQ(second[2][1], "10,690,561");
     EXPECT_EQ(second[11][4], "2,300");
+  }
+}
+
+TEST(TableFixtures, RowShownAsOneStringIsCutAtTheColumnLines) {
+  // Each row of a Courier report is one string; the grid's column lines fall
+  // in the spaces between its fields. Fully ruled (page 1) or with the body's
+  // rows unruled (page 2), every field gets its own cell.
+  const Grid expected = {{"Region", "Units", "Share"},
+                         {"North", "1,204", "31.5"},
+                         {"South", "987", "25.8"},
+                         {"East coast", "1,633", "42.7"}};
+  for (std::size_t index : {0u, 1u}) {
+    SCOPED_TRACE(index);
+    const PageLayout page = first_page("report_grid.pdf", index);
+    for (Detector detector : kDetectors) {
+      const std::vector<Table> tables = detect(page, detector);
+      ASSERT_EQ(tables.size(), 1u);
+      EXPECT_EQ(texts_of(tables[0]), expected);
+    }
+  }
+}
+
+TEST(TableFixtures, LabelRunningIntoTheNextCellStaysWhole) {
+  // A spreadsheet label longer than its column runs on into the empty cell
+  // beside it, cut there inside a word: it stays whole in its own cell. The
+  // label clipped at a filled neighbour keeps what is shown of it.
+  const PageLayout page = first_page("overflow.pdf");
+  for (Detector detector : kDetectors) {
+    const std::vector<Table> tables = detect(page, detector);
+    ASSERT_EQ(tables.size(), 1u);
+    const Grid expected = {{"Region", "Q1", "Q2", "Q3"},
+                           {"North and th", "12", "15", "19"},
+                           {"South", "7", "9", ""},
+                           {"East coast and hinterla", "", "3", "4"},
+                           {"West", "21", "25", "27"}};
+    EXPECT_EQ(texts_of(tables[0]), expected);
+  }
+}
+
+TEST(TableFixtures, SidewaysTableIsReadAlongItsText) {
+  // A ruled table whose text runs up the page (stored with /Rotate 90 so that
+  // it reads upright on screen) and one whose text runs down it: given every
+  // line of the page, each is read in rows and columns along its text.
+  const Grid expected = {{"Region", "Units", "Share"},
+                         {"North", "1,204", "31.5"},
+                         {"South", "987", "25.8"},
+                         {"East and coast", "1,633", "42.7"}};
+  for (std::size_t index : {0u, 1u}) {
+    SCOPED_TRACE(index);
+    const PageLayout page = first_page("sideways_table.pdf", index);
+    for (Detector detector : kDetectors) {
+      const std::vector<Table> tables = detect(page, detector);
+      ASSERT_EQ(tables.size(), 1u);
+      const Table& table = tables[0];
+      EXPECT_EQ(texts_of(table), expected);
+      // The box is the table's place on the page; the widths run along the text.
+      EXPECT_NEAR(table.x1 - table.x0, 4 * 18, 12);
+      EXPECT_NEAR(table.y1 - table.y0, 260, 1);
+      ASSERT_EQ(table.column_widths.size(), 3u);
+      EXPECT_NEAR(table.column_widths[0], 120, 0.5);
+      EXPECT_TRUE(table.column_rule_pieces.empty());
+    }
   }
 }
 
