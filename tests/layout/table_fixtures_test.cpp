@@ -74,6 +74,15 @@ std::vector<Table> detect(const PageLayout& page, Detector detector) {
   return detector(page.paths, page.lines, page.width, page.height);
 }
 
+// Every entry point finds exactly one table on the page, with these texts.
+void expect_one_table(const PageLayout& page, const Grid& expected) {
+  for (Detector detector : kDetectors) {
+    const std::vector<Table> tables = detect(page, detector);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(texts_of(tables[0]), expected);
+  }
+}
+
 TEST(TableFixtures, RowBackgroundsLowerThanTheirTextAreNoRulesThroughIt) {
   // Each 7.56-point row is filled behind its text; the fills are backgrounds,
   // so every TOTAL line stays a row of its own under the row it sums.
@@ -104,25 +113,14 @@ const Grid kIndicators = {{"Indicator", "2014", "2013", "2012", "2011", "2010"},
 TEST(TableFixtures, ValuesOfColumnsRuledInTheHeaderOnlyStayApart) {
   // The year columns are ruled in the header; in the body their values stand
   // apart without lines and keep one cell each rather than one across five.
-  const PageLayout page = first_page("grouped_numbers.pdf");
-  for (Detector detector : kDetectors) {
-    const std::vector<Table> tables = detect(page, detector);
-    ASSERT_EQ(tables.size(), 1u);
-    EXPECT_EQ(texts_of(tables[0]), kIndicators);
-    for (const TableCell& cell : tables[0].cells)
-      EXPECT_EQ(cell.column_span, 1u);
-  }
+  // Every position holds a cell of its own: texts_of marks spanned ones "~".
+  expect_one_table(first_page("grouped_numbers.pdf"), kIndicators);
 }
 
 TEST(TableFixtures, BodyReadFromItsTextBelowARuledHeader) {
   // Only the header is ruled into columns; the body, one frame-wide cell of the
   // ruled grid, is read in columns from its text rather than lost.
-  const PageLayout page = first_page("ruled_header_only.pdf");
-  for (Detector detector : kDetectors) {
-    const std::vector<Table> tables = detect(page, detector);
-    ASSERT_EQ(tables.size(), 1u);
-    EXPECT_EQ(texts_of(tables[0]), kIndicators);
-  }
+  expect_one_table(first_page("ruled_header_only.pdf"), kIndicators);
 }
 
 TEST(TableFixtures, HeaderCellOverTwoRowsIsNoTitle) {
@@ -153,22 +151,16 @@ TEST(TableFixtures, TightlySetRowsOfNumbersStayRows) {
   // Rows 9.5 apart at 8 points touch; each holds its own values. The group
   // headings run across the lines inside their group and make a row of their
   // own, each one cell over its two columns.
-  const PageLayout page = first_page("tight_rows.pdf");
-  for (Detector detector : kDetectors) {
-    const std::vector<Table> tables = detect(page, detector);
-    ASSERT_EQ(tables.size(), 1u);
-    const Grid grid = texts_of(tables[0]);
-    const Grid expected = {{"", "2005", "~", "2010", "~"},
-                           {"Category", "Estimate", "Margin", "Estimate", "Margin"},
-                           {"All people", "18.6", "0.3", "18.1", "0.3"},
-                           {"Male", "17.9", "0.4", "17.6", "0.4"},
-                           {"Female", "19.0", "0.3", "18.3", "0.4"},
-                           {"White", "17.9", "0.3", "17.4", "0.3"},
-                           {"Black", "23.2", "0.7", "22.2", "0.7"},
-                           {"Asian", "14.5", "1.3", "14.5", "1.1"},
-                           {"Hispanic", "18.4", "0.9", "17.8", "0.7"}};
-    EXPECT_EQ(grid, expected);
-  }
+  expect_one_table(first_page("tight_rows.pdf"),
+                   {{"", "2005", "~", "2010", "~"},
+                    {"Category", "Estimate", "Margin", "Estimate", "Margin"},
+                    {"All people", "18.6", "0.3", "18.1", "0.3"},
+                    {"Male", "17.9", "0.4", "17.6", "0.4"},
+                    {"Female", "19.0", "0.3", "18.3", "0.4"},
+                    {"White", "17.9", "0.3", "17.4", "0.3"},
+                    {"Black", "23.2", "0.7", "22.2", "0.7"},
+                    {"Asian", "14.5", "1.3", "14.5", "1.1"},
+                    {"Hispanic", "18.4", "0.9", "17.8", "0.7"}});
 }
 
 TEST(TableFixtures, TablesSetTightlyBetweenNotesAreFoundOneByOne) {
@@ -207,12 +199,7 @@ TEST(TableFixtures, RowShownAsOneStringIsCutAtTheColumnLines) {
                          {"East coast", "1,633", "42.7"}};
   for (std::size_t index : {0u, 1u}) {
     SCOPED_TRACE(index);
-    const PageLayout page = first_page("report_grid.pdf", index);
-    for (Detector detector : kDetectors) {
-      const std::vector<Table> tables = detect(page, detector);
-      ASSERT_EQ(tables.size(), 1u);
-      EXPECT_EQ(texts_of(tables[0]), expected);
-    }
+    expect_one_table(first_page("report_grid.pdf", index), expected);
   }
 }
 
@@ -220,17 +207,11 @@ TEST(TableFixtures, LabelRunningIntoTheNextCellStaysWhole) {
   // A spreadsheet label longer than its column runs on into the empty cell
   // beside it, cut there inside a word: it stays whole in its own cell. The
   // label clipped at a filled neighbour keeps what is shown of it.
-  const PageLayout page = first_page("overflow.pdf");
-  for (Detector detector : kDetectors) {
-    const std::vector<Table> tables = detect(page, detector);
-    ASSERT_EQ(tables.size(), 1u);
-    const Grid expected = {{"Region", "Q1", "Q2", "Q3"},
-                           {"North and th", "12", "15", "19"},
-                           {"South", "7", "9", ""},
-                           {"East coast and hinterla", "", "3", "4"},
-                           {"West", "21", "25", "27"}};
-    EXPECT_EQ(texts_of(tables[0]), expected);
-  }
+  expect_one_table(first_page("overflow.pdf"), {{"Region", "Q1", "Q2", "Q3"},
+                                                {"North and th", "12", "15", "19"},
+                                                {"South", "7", "9", ""},
+                                                {"East coast and hinterla", "", "3", "4"},
+                                                {"West", "21", "25", "27"}});
 }
 
 TEST(TableFixtures, SidewaysTableIsReadAlongItsText) {
