@@ -67,15 +67,6 @@ std::optional<Rgb> through_space(const ContentInterpreter& in, const Dictionary&
 
 } // namespace
 
-std::uint8_t color_channel(double component) {
-  return static_cast<std::uint8_t>(clamp_or_low(round_ties_away(component * 255.0), 0, 255));
-}
-
-Rgb cmyk_to_rgb(double c, double m, double y, double k) {
-  return {color_channel((1 - c) * (1 - k)), color_channel((1 - m) * (1 - k)),
-          color_channel((1 - y) * (1 - k))};
-}
-
 void set_color_space(ContentInterpreter& in, std::string_view name, bool stroke) {
   std::shared_ptr<const ColorSpace>& target = stroke ? in.state.stroke_space : in.state.fill_space;
   std::shared_ptr<const ColorSpace> space;

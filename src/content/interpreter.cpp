@@ -597,19 +597,6 @@ std::optional<Stream> read_inline_image(Lexer& lexer) {
                                        data.begin() + static_cast<std::ptrdiff_t>(end)));
 }
 
-std::optional<std::vector<double>> number_array(const PdfFile& file, const Array& array,
-                                                std::size_t count) {
-  std::vector<double> out;
-  const std::size_t n = std::min(count, array.size());
-  out.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::optional<double> value = resolve_number(file, array.at(i));
-    if (!value) return std::nullopt;
-    out.push_back(*value);
-  }
-  return out;
-}
-
 std::optional<Matrix> read_matrix(const PdfFile& file, const Array& array) {
   if (array.size() < 6) return std::nullopt;
   std::optional<std::vector<double>> v = number_array(file, array, 6);

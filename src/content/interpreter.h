@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,10 +20,10 @@
 
 #include "base/bytes.h"
 #include "base/geometry.h"
-#include "content/color_space.h"
 #include "content/page_content.h"
 #include "core/cos.h"
 #include "core/lexer.h"
+#include "image/color_space.h"
 
 namespace tolvex {
 
@@ -37,16 +36,6 @@ struct PdfFile;
 inline constexpr unsigned kMaxContentDepth = 11;
 // Saved graphics states kept at once; a deeper q is ignored with its matching Q.
 inline constexpr std::size_t kMaxSavedStates = 4096;
-
-// An axis-aligned box in device space, x0 <= x1 and y0 <= y1 unless empty.
-struct ClipBox {
-  double x0 = -std::numeric_limits<double>::infinity();
-  double y0 = -std::numeric_limits<double>::infinity();
-  double x1 = std::numeric_limits<double>::infinity();
-  double y1 = std::numeric_limits<double>::infinity();
-
-  friend constexpr bool operator==(const ClipBox&, const ClipBox&) = default;
-};
 
 struct DevicePoint {
   double x = 0, y = 0;
@@ -70,7 +59,8 @@ struct GraphicsState {
   double fill_alpha = 1;
   double stroke_alpha = 1;
   double line_width = 1; // user space
-  ClipBox clip_box;      // intersection of the boxes of the clipping paths
+  // Intersection of the device boxes of the clipping paths; unbounded at first.
+  Box clip_box = Box::unbounded();
   std::int32_t render_mode = 0;
   bool dashed = false;
   Rgb fill_color;
@@ -107,7 +97,7 @@ struct ContentInterpreter {
   std::optional<std::size_t> current_subpath;
   DevicePoint current_point;
   DevicePoint subpath_start;
-  ClipBox pending_clip_box;
+  Box pending_clip_box = Box::unbounded();
   bool clip_pending = false;
 
   GraphicsState state;
@@ -168,10 +158,6 @@ void run_nested_content(ContentInterpreter& interpreter, const Stream& stream, c
                         Dictionary resources, unsigned depth,
                         std::optional<std::uint32_t> number = std::nullopt);
 
-// The first `count` elements of an array (fewer when it is shorter), each
-// resolved to a number; nothing when one of them is not a number.
-std::optional<std::vector<double>> number_array(const PdfFile& file, const Array& array,
-                                                std::size_t count);
 // A matrix from the first six elements of an array; nothing when the array is
 // shorter or one of them is not a number.
 std::optional<Matrix> read_matrix(const PdfFile& file, const Array& array);
@@ -254,10 +240,6 @@ void apply_ext_gstate(ContentInterpreter& interpreter, std::string_view name);
 
 // ---- Colour (color.cpp) ----------------------------------------------------------
 
-// A component 0..1 as a channel: rounded, halves away from zero, clamped; NaN
-// gives 0.
-std::uint8_t color_channel(double component);
-Rgb cmyk_to_rgb(double c, double m, double y, double k);
 // cs and CS: selects a colour space (a device name, Pattern, or a resource of
 // /ColorSpace) and sets the colour it starts with. A name that gives no usable
 // space selects the device spaces and leaves the colour as it is.

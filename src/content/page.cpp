@@ -2,7 +2,6 @@
 #include "content/page.h"
 
 #include <cmath>
-#include <limits>
 #include <unordered_set>
 
 #include "content/interpreter.h"
@@ -15,13 +14,12 @@ namespace tolvex {
 
 namespace {
 
-// The first four elements of an array as numbers.
-std::optional<std::array<double, 4>> four_numbers(const PdfFile& file,
-                                                  const std::optional<Array>& array) {
+// The box whose corners are the first four elements of an array, as numbers.
+std::optional<Box> corner_box(const PdfFile& file, const std::optional<Array>& array) {
   if (!array || array->size() < 4) return std::nullopt;
   std::optional<std::vector<double>> v = number_array(file, *array, 4);
   if (!v) return std::nullopt;
-  return std::array<double, 4>{v->at(0), v->at(1), v->at(2), v->at(3)};
+  return Box::from_corners(v->at(0), v->at(1), v->at(2), v->at(3));
 }
 
 // The normal appearance stream of an annotation: N itself, or the state that AS
@@ -53,27 +51,19 @@ void run_annotation(ContentInterpreter& in, const Object& element) {
       flags && (*flags & 0x22) != 0) {
     return;
   }
-  const std::optional<std::array<double, 4>> rect =
-      four_numbers(file, dict_get_array(file, *annotation, "Rect"));
+  // A NaN corner coordinate gives way to the other corner's.
+  const std::optional<Box> rect = corner_box(file, dict_get_array(file, *annotation, "Rect"));
   if (!rect) return;
-  const auto& r = *rect;
-  // fmin and fmax let a NaN corner give way to the other one.
-  const double rx0 = std::fmin(r[0], r[2]), ry0 = std::fmin(r[1], r[3]);
-  const double width = std::fmax(r[0], r[2]) - rx0, height = std::fmax(r[1], r[3]) - ry0;
+  const double width = rect->width(), height = rect->height();
   if (!(width >= 0.5) || !(height >= 0.5)) return;
 
   const std::optional<Stream> appearance = normal_appearance(file, *annotation);
   if (!appearance) return;
   const Dictionary& dict = appearance->dictionary;
-  double bx0 = 0, by0 = 0, bw = 1, bh = 1;
-  if (const std::optional<std::array<double, 4>> box =
-          four_numbers(file, dict_get_array(file, dict, "BBox"))) {
-    const auto& b = *box;
-    bx0 = std::fmin(b[0], b[2]);
-    by0 = std::fmin(b[1], b[3]);
-    bw = std::fmax(b[0], b[2]) - bx0;
-    bh = std::fmax(b[1], b[3]) - by0;
-    if (!(bw > 0) || !(bh > 0)) return;
+  Box bbox{0, 0, 1, 1};
+  if (const std::optional<Box> box = corner_box(file, dict_get_array(file, dict, "BBox"))) {
+    if (!box->has_area()) return;
+    bbox = *box;
   }
   Matrix matrix;
   if (const std::optional<Array> array = dict_get_array(file, dict, "Matrix")) {
@@ -83,8 +73,8 @@ void run_annotation(ContentInterpreter& in, const Object& element) {
 
   // The appearance's box, untransformed, is fitted onto the rectangle; its own
   // matrix applies before that fit.
-  const double sx = width / bw, sy = height / bh;
-  const Matrix fit{sx, 0, 0, sy, rx0 - bx0 * sx, ry0 - by0 * sy};
+  const double sx = width / bbox.width(), sy = height / bbox.height();
+  const Matrix fit{sx, 0, 0, sy, rect->x0 - bbox.x0 * sx, rect->y0 - bbox.y0 * sy};
   run_nested_content(in, *appearance, matrix.then(fit).then(in.state.ctm),
                      resources ? std::move(*resources) : in.resources, 1);
 }
@@ -107,7 +97,7 @@ PageContent interpret(const Page& page, const PdfFile& file, ContentCache* cache
   in.cache = cache;
   in.place_images = options.images;
   // Device space starts at the media box's lower-left corner.
-  in.state.ctm = Matrix::translation(-page.media_box[0], -page.media_box[1]);
+  in.state.ctm = Matrix::translation(-page.media_box.x0, -page.media_box.y0);
   run_content(in, page_content(page, file), 0);
   if (const std::optional<Array> annotations = dict_get_array(file, page.dictionary, "Annots")) {
     for (const Object& element : *annotations)
@@ -208,27 +198,20 @@ void place_image(ContentInterpreter& in, const Stream& image, std::optional<std:
   const Matrix& m = in.state.ctm;
   const double xs[4] = {m.e, m.a + m.e, m.c + m.e, m.a + m.c + m.e};
   const double ys[4] = {m.f, m.b + m.f, m.d + m.f, m.b + m.d + m.f};
-  double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
-  double x1 = -x0, y1 = -x0;
-  for (int i = 0; i < 4; ++i) {
-    x0 = std::fmin(x0, xs[i]);
-    x1 = std::fmax(x1, xs[i]);
-    y0 = std::fmin(y0, ys[i]);
-    y1 = std::fmax(y1, ys[i]);
-  }
-  const double w = x1 - x0, h = y1 - y0;
+  PointBounds box;
+  for (int i = 0; i < 4; ++i)
+    box.add(xs[i], ys[i]);
+  const double w = box.width(), h = box.height();
   if (!(w >= 0.5) || !(h >= 0.5)) return;
 
-  const ClipBox& clip = in.state.clip_box;
-  const double cx0 = std::fmax(x0, clip.x0), cy0 = std::fmax(y0, clip.y0);
-  const double cx1 = std::fmin(x1, clip.x1), cy1 = std::fmin(y1, clip.y1);
-  if (!(cx1 - cx0 >= 0.5) || !(cy1 - cy0 >= 0.5)) return;
+  const Box clipped = box.intersect(in.state.clip_box);
+  if (!(clipped.width() >= 0.5) || !(clipped.height() >= 0.5)) return;
 
   // Cut fractions in device directions, then told for the picture's own edges.
-  const double left = clamp_unit((cx0 - x0) / w);
-  const double bottom = clamp_unit((cy0 - y0) / h);
-  const double right = 1 - clamp_unit((cx1 - x0) / w);
-  const double top = 1 - clamp_unit((cy1 - y0) / h);
+  const double left = clamp_unit((clipped.x0 - box.x0) / w);
+  const double bottom = clamp_unit((clipped.y0 - box.y0) / h);
+  const double right = 1 - clamp_unit((clipped.x1 - box.x0) / w);
+  const double top = 1 - clamp_unit((clipped.y1 - box.y0) / h);
   const bool flip_x = m.a < 0, flip_y = m.d < 0;
 
   std::int32_t rotation = 0;
@@ -240,10 +223,10 @@ void place_image(ContentInterpreter& in, const Stream& image, std::optional<std:
 
   PlacedImage placed;
   placed.image = std::move(*picture);
-  placed.x0 = cx0;
-  placed.y0 = cy0;
-  placed.x1 = cx1;
-  placed.y1 = cy1;
+  placed.x0 = clipped.x0;
+  placed.y0 = clipped.y0;
+  placed.x1 = clipped.x1;
+  placed.y1 = clipped.y1;
   placed.crop_left = flip_x ? right : left;
   placed.crop_right = flip_x ? left : right;
   placed.crop_top = flip_y ? bottom : top;

@@ -53,13 +53,6 @@ void append_segment(ContentInterpreter& in, const PathSegment& segment) {
   in.current_point = {segment.x, segment.y};
 }
 
-// Widens [lo, hi] to hold v; NaN values are passed over.
-void grow(double v, double& lo, double& hi) {
-  if (std::isnan(v)) return;
-  lo = std::isnan(lo) ? v : std::fmin(lo, v);
-  hi = std::isnan(hi) ? v : std::fmax(hi, v);
-}
-
 } // namespace
 
 void ensure_subpath(ContentInterpreter& in, DevicePoint point) {
@@ -186,21 +179,11 @@ void paint_path(ContentInterpreter& in, bool fill, bool stroke, bool even_odd, b
 
 void set_clip(ContentInterpreter& in) {
   if (in.path.empty()) return;
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  ClipBox box{nan, nan, nan, nan};
+  PointBounds box;
   bool any_segment = false;
   for (const Subpath& subpath : in.path) {
-    for (const PathSegment& s : subpath.segments) {
-      any_segment = true;
-      grow(s.x, box.x0, box.x1);
-      grow(s.y, box.y0, box.y1);
-      if (s.kind == SegmentKind::Cubic) {
-        grow(s.c1x, box.x0, box.x1);
-        grow(s.c1y, box.y0, box.y1);
-        grow(s.c2x, box.x0, box.x1);
-        grow(s.c2y, box.y0, box.y1);
-      }
-    }
+    any_segment = any_segment || !subpath.segments.empty();
+    for_each_point(subpath, [&box](double x, double y) { box.add(x, y); });
   }
   if (!any_segment) return;
   in.pending_clip_box = box;
@@ -210,14 +193,9 @@ void set_clip(ContentInterpreter& in) {
 void end_path(ContentInterpreter& in) {
   if (in.clip_pending) {
     in.clip_pending = false;
-    ClipBox& clip = in.state.clip_box;
-    const ClipBox& p = in.pending_clip_box;
     // A NaN edge of the pending box leaves the old edge; an empty intersection
     // stays as computed.
-    if (!std::isnan(p.x0)) clip.x0 = std::fmax(clip.x0, p.x0);
-    if (!std::isnan(p.y0)) clip.y0 = std::fmax(clip.y0, p.y0);
-    if (!std::isnan(p.x1)) clip.x1 = std::fmin(clip.x1, p.x1);
-    if (!std::isnan(p.y1)) clip.y1 = std::fmin(clip.y1, p.y1);
+    in.state.clip_box = in.state.clip_box.intersect(in.pending_clip_box);
     if (!in.path.empty()) {
       in.state.clip_path = std::make_shared<const std::vector<Subpath>>(std::move(in.path));
     }

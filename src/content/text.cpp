@@ -28,13 +28,8 @@ double column_y_norm(const Matrix& m) { return std::sqrt(m.b * m.b + m.d * m.d);
 bool unbounded(double v) { return std::isinf(v) || std::isnan(v); }
 
 // The page's default clip box turns the clip test off.
-bool clip_test_on(const ClipBox& box) {
+bool clip_test_on(const Box& box) {
   return !(unbounded(box.x0) && unbounded(box.y0) && unbounded(box.x1) && unbounded(box.y1));
-}
-
-// Comparisons with NaN fail, so a NaN coordinate is outside.
-bool inside_widened(const ClipBox& box, double x, double y) {
-  return x >= box.x0 - 0.5 && x <= box.x1 + 0.5 && y >= box.y0 - 0.5 && y <= box.y1 + 0.5;
 }
 
 double run_angle(const Matrix& m) {
@@ -143,7 +138,7 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
     const double ox = m.e + gs.rise * m.c;
     const double oy = m.f + gs.rise * m.d;
     const bool visible =
-        !clip_test || inside_widened(gs.clip_box, ox + advance / 2 * m.a, oy + advance / 2 * m.b);
+        !clip_test || gs.clip_box.contains(ox + advance / 2 * m.a, oy + advance / 2 * m.b, 0.5);
     if (visible) {
       if (!any_visible) {
         origin_x = ox;

@@ -57,24 +57,6 @@ std::optional<PatternContent> pattern_content(const PdfFile& file, const Object&
   return out;
 }
 
-struct PathBox {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool present = false;
-
-  void add(double x, double y) {
-    if (!present) {
-      x0 = x1 = x;
-      y0 = y1 = y;
-      present = true;
-      return;
-    }
-    x0 = std::fmin(x0, x);
-    y0 = std::fmin(y0, y);
-    x1 = std::fmax(x1, x);
-    y1 = std::fmax(y1, y);
-  }
-};
-
 // The running sums of one evaluation.
 class CellAverage {
 public:
@@ -125,7 +107,7 @@ std::optional<Rgb> tiling_pattern_color(const PdfFile& file, const Object& patte
   Matrix matrix;
   std::vector<Matrix> saved;
   Rgb fill;
-  PathBox box;
+  PointBounds box;
   CellAverage average;
   std::vector<Object> operands;
   std::size_t operators = 0;
@@ -184,12 +166,13 @@ std::optional<Rgb> tiling_pattern_color(const PdfFile& file, const Object& patte
       }
     } else if (op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" || op == "b" ||
                op == "b*") {
-      if (box.present) {
-        average.add(fill, (box.x1 - box.x0) * (box.y1 - box.y0) * std::fabs(matrix.determinant()));
+      // Bounds without a coordinate on an axis have no area to weigh.
+      if (!box.empty()) {
+        average.add(fill, box.width() * box.height() * std::fabs(matrix.determinant()));
       }
-      box = PathBox{};
+      box = PointBounds();
     } else if (op == "S" || op == "s" || op == "n") {
-      box = PathBox{};
+      box = PointBounds();
     } else if (op == "Do") {
       if (!operands.empty()) {
         if (const std::string* name = operands.back().as_name()) {

@@ -15,10 +15,9 @@ namespace {
 PageLayout extract_page(const Document& document, const Page& page, ContentCache& cache,
                         const InterpretOptions& options) {
   PageContent content = interpret_page(page, document.file, cache, options);
-  const auto& box = page.media_box;
-  PageLayout layout =
-      layout_page(std::move(content.runs), std::move(content.images), std::move(content.paths),
-                  content.failed_images, box[2] - box[0], box[3] - box[1], page.rotation);
+  PageLayout layout = layout_page(std::move(content.runs), std::move(content.images),
+                                  std::move(content.paths), content.failed_images,
+                                  page.media_box.width(), page.media_box.height(), page.rotation);
   layout.fonts = std::move(content.fonts);
   return layout;
 }

@@ -120,8 +120,7 @@ std::vector<double> selected_page_heights(std::span<const std::size_t> indices,
     if (index >= document.pages.size()) continue;
     const Page& page = document.pages[index];
     const bool sideways = page.rotation == 90 || page.rotation == 270;
-    heights.push_back(sideways ? page.media_box[2] - page.media_box[0]
-                               : page.media_box[3] - page.media_box[1]);
+    heights.push_back(sideways ? page.media_box.width() : page.media_box.height());
   }
   return heights;
 }

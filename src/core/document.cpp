@@ -1,7 +1,6 @@
 #include "core/document.h"
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -16,15 +15,14 @@ constexpr int kMaxPageTreeDepth = 64;
 
 // What a page-tree node hands to its kids.
 struct Inherited {
-  std::optional<std::array<double, 4>> media_box;
-  std::optional<std::array<double, 4>> crop_box;
+  std::optional<Box> media_box;
+  std::optional<Box> crop_box;
   std::optional<Dictionary> resources;
   std::optional<std::int32_t> rotation;
 };
 
 // The node's box under `key` (MediaBox, CropBox), normalised.
-std::optional<std::array<double, 4>> usable_box(const PdfFile& file, const Dictionary& node,
-                                                std::string_view key) {
+std::optional<Box> usable_box(const PdfFile& file, const Dictionary& node, std::string_view key) {
   const Object* value = node.get(key);
   if (value == nullptr) return std::nullopt;
   auto box = resolve_array(file, *value);
@@ -35,8 +33,7 @@ std::optional<std::array<double, 4>> usable_box(const PdfFile& file, const Dicti
     if (!number) return std::nullopt;
     v[i] = *number;
   }
-  return std::array<double, 4>{std::fmin(v[0], v[2]), std::fmin(v[1], v[3]), std::fmax(v[0], v[2]),
-                               std::fmax(v[1], v[3])};
+  return Box::from_corners(v[0], v[1], v[2], v[3]);
 }
 
 // The object reached from `value` by following references as resolve does, and

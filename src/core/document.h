@@ -2,7 +2,6 @@
 // and its summary; also the page content and the reduced summary of the probe.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "base/geometry.h"
 #include "core/cos.h"
 #include "core/file.h"
 #include "core/page_range.h"
@@ -24,11 +24,12 @@ struct Page {
   // The page object's number when the page was reached through a reference.
   std::optional<std::uint32_t> object_number;
   std::uint64_t index = 0; // position in Document::pages
-  // x0, y0, x1, y1 with x0 <= x1 and y0 <= y1; [0 0 612 792] by default.
-  std::array<double, 4> media_box{0, 0, 612, 792};
+  // The MediaBox of the page or an ancestor, corners normalised; [0 0 612 792]
+  // by default.
+  Box media_box{0, 0, 612, 792};
   // The nearest usable CropBox of the page or an ancestor, normalised; none
   // without one. Copies of the page carry it like the media box.
-  std::optional<std::array<double, 4>> crop_box;
+  std::optional<Box> crop_box;
   std::int32_t rotation = 0; // the effective Rotate reduced into 0..359
 };
 

@@ -158,6 +158,10 @@ Object load_object(const PdfFile& file, std::uint32_t number);
 Object resolve(const PdfFile& file, const Object& object);
 std::optional<std::string> resolve_name(const PdfFile& file, const Object& object);
 std::optional<double> resolve_number(const PdfFile& file, const Object& object);
+// The first `count` elements of an array (fewer when it is shorter), each
+// resolved to a number; nothing when one of them is not a number.
+std::optional<std::vector<double>> number_array(const PdfFile& file, const Array& array,
+                                                std::size_t count);
 std::optional<Array> resolve_array(const PdfFile& file, const Object& object);
 // A Stream is not a dictionary here.
 std::optional<Dictionary> resolve_dict(const PdfFile& file, const Object& object);

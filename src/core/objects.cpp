@@ -281,6 +281,19 @@ std::optional<double> resolve_number(const PdfFile& file, const Object& object) 
   return resolve(file, object).as_number();
 }
 
+std::optional<std::vector<double>> number_array(const PdfFile& file, const Array& array,
+                                                std::size_t count) {
+  std::vector<double> out;
+  const std::size_t n = std::min(count, array.size());
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::optional<double> value = resolve_number(file, array.at(i));
+    if (!value) return std::nullopt;
+    out.push_back(*value);
+  }
+  return out;
+}
+
 std::optional<Array> resolve_array(const PdfFile& file, const Object& object) {
   return resolve_then(file, object, [](const Object& value) -> std::optional<Array> {
     if (const Array* array = value.as_array()) return *array;

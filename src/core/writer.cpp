@@ -289,9 +289,9 @@ private:
   std::optional<Object> result_;
 };
 
-Object box_array(const std::array<double, 4>& box) {
-  return Object(Array{Object::number(box[0]), Object::number(box[1]), Object::number(box[2]),
-                      Object::number(box[3])});
+Object box_array(const Box& box) {
+  return Object(Array{Object::number(box.x0), Object::number(box.y0), Object::number(box.x1),
+                      Object::number(box.y1)});
 }
 
 } // namespace

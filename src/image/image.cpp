@@ -55,116 +55,54 @@ ColorSpaceInfo device_space(unsigned components) {
   return info;
 }
 
-// The most names a DeviceN space may have here; with more, or without a list
-// of names, it counts as one colorant, like a Separation space.
-constexpr std::size_t kMaxColorants = 32;
+ColorSpaceInfo info_of(const std::shared_ptr<const ColorSpace>& space, const ImageContext& context);
 
-ColorSpaceInfo parse_color_space(const PdfFile& file, const Object& value,
-                                 const ImageContext& context, int depth);
-
-// A colour space named by a resource of the drawing content (inline images).
-std::optional<Object> named_resource_space(const PdfFile& file, std::string_view name,
-                                           const ImageContext& context) {
-  if (context.resources == nullptr) return std::nullopt;
-  const std::optional<Dictionary> spaces = dict_get_dict(file, *context.resources, "ColorSpace");
-  if (!spaces) return std::nullopt;
-  const Object* entry = spaces->get(name);
-  if (entry == nullptr) return std::nullopt;
-  return resolve(file, *entry);
-}
-
-// Converts the entries of an Indexed lookup table from the base space to RGB.
-Bytes palette_to_rgb(const Bytes& table, const ColorSpaceInfo& base, const ImageContext& context) {
+// The RGB palette of an Indexed space with a base: the table's entries through
+// the base space, then index i showing entry min(i, hival).
+Bytes palette_to_rgb(const ColorSpace& space, const ImageContext& context) {
+  const ColorSpaceInfo base = info_of(space.base, context);
   const unsigned n = std::max(1u, base.components);
-  const std::size_t entries = table.size() / n;
-  if (base.palette) return {}; // an Indexed base is not allowed
-  return samples_to_rgb(ByteView(table).first(entries * n), entries, base, context);
-}
-
-std::optional<Bytes> lookup_table_bytes(const PdfFile& file, const Object& value) {
-  const Object table = resolve(file, value);
-  if (const Bytes* bytes = table.as_string()) return *bytes;
-  if (const Stream* stream = table.as_stream()) return stream_bytes(file, *stream);
-  return std::nullopt;
-}
-
-ColorSpaceInfo parse_color_space(const PdfFile& file, const Object& value,
-                                 const ImageContext& context, int depth) {
-  const Object space = resolve(file, value);
-  if (const std::string* name = space.as_name()) {
-    if (*name == "G" || *name == "Gray" || *name == "DeviceGray") return device_space(1);
-    if (*name == "CMYK" || *name == "DeviceCMYK") return device_space(4);
-    if (*name == "RGB" || *name == "DeviceRGB" || *name == "CalRGB" || *name == "Pattern") {
-      return device_space(3);
-    }
-    if (depth < 2) {
-      if (const std::optional<Object> named = named_resource_space(file, *name, context)) {
-        return parse_color_space(file, *named, context, depth + 1);
-      }
-    }
-    return device_space(3);
+  const std::size_t entries = std::min(space.palette.size() / n, std::size_t{256});
+  const Bytes converted =
+      samples_to_rgb(ByteView(space.palette).first(entries * n), entries, base, context);
+  Bytes out(256 * 3, 0);
+  for (std::size_t i = 0; i < 256; ++i) {
+    const std::size_t entry = std::min(i, static_cast<std::size_t>(std::max(space.hival, 0)));
+    if (entry < entries) std::memcpy(&out[3 * i], &converted[3 * entry], 3);
   }
-  const Array* array = space.as_array();
-  if (array == nullptr || array->empty()) return device_space(3);
-  const std::optional<std::string> family = resolve_name(file, array->at(0));
-  if (!family) return device_space(3);
+  return out;
+}
 
-  if (*family == "I" || *family == "Indexed") {
-    ColorSpaceInfo info;
-    info.components = 1;
+ColorSpaceInfo info_of(const std::shared_ptr<const ColorSpace>& space,
+                       const ImageContext& context) {
+  if (!space || space->kind == ColorSpace::Kind::Pattern) return device_space(3);
+  ColorSpaceInfo info;
+  info.space = space;
+  info.components = static_cast<unsigned>(space->components);
+  switch (space->kind) {
+  case ColorSpace::Kind::Lab: info.family = ColorFamily::Lab; break;
+  case ColorSpace::Kind::Separation: info.family = ColorFamily::Tint; break;
+  case ColorSpace::Kind::Indexed:
     info.family = ColorFamily::Gray;
-    if (array->size() < 4 || depth >= 2) return info;
-    const ColorSpaceInfo base = parse_color_space(file, array->at(1), context, depth + 1);
-    const std::optional<Bytes> table = lookup_table_bytes(file, array->at(3));
-    if (table && !base.palette) info.palette = palette_to_rgb(*table, base, context);
-    return info;
+    if (space->base) info.palette = palette_to_rgb(*space, context);
+    break;
+  default: info.family = family_for_components(info.components); break;
   }
-  if (*family == "CalGray") return device_space(1);
-  if (*family == "Separation" || *family == "DeviceN") {
-    ColorSpaceInfo info;
-    info.family = ColorFamily::Tint;
-    info.components = 1;
-    if (*family == "DeviceN") {
-      const std::optional<Array> names =
-          array->size() > 1 ? resolve_array(file, array->at(1)) : std::nullopt;
-      if (names && !names->empty() && names->size() <= kMaxColorants) {
-        info.components = static_cast<unsigned>(names->size());
-      }
-    }
-    if (array->size() > 2 && depth < 2) {
-      const ColorSpaceInfo alternate = parse_color_space(file, array->at(2), context, depth + 1);
-      if (alternate.family != ColorFamily::Tint && !alternate.palette) {
-        info.alternate = alternate.family;
-        info.alternate_components = alternate.components;
-      }
-    }
-    if (array->size() > 3) {
-      info.tint_function = resolve(file, array->at(3));
-      info.tint = Function::load(file, info.tint_function);
-    }
-    return info;
-  }
-  if (*family == "ICCBased") {
-    std::int32_t n = 3;
-    if (array->size() > 1) {
-      if (const std::optional<Stream> profile = resolve_stream(file, array->at(1))) {
-        n = icc_component_count(file, *profile).value_or(3);
-      }
-    }
-    return device_space(static_cast<unsigned>(std::clamp(n, 1, 4)));
-  }
-  return device_space(3);
+  return info;
 }
 
 // One tint pixel (`n` samples) to RGB through the context's transform or the
 // loaded function, or as grey Π(1 − tint) when neither evaluates.
-void tint_pixel_to_rgb(const std::uint8_t* samples, unsigned n, const ColorSpaceInfo& space,
+void tint_pixel_to_rgb(const std::uint8_t* samples, unsigned n, const ColorSpace& space,
                        const ImageContext& context, std::uint8_t* rgb) {
   double tints[kMaxColorants];
   for (unsigned i = 0; i < n; ++i)
     tints[i] = samples[i] / 255.0;
   double out[4] = {0, 0, 0, 0};
-  const unsigned m = std::clamp(space.alternate_components, 1u, 4u);
+  // Without a usable alternate space the transform's first output is a grey.
+  const ColorSpace* alternate = space.base.get();
+  const unsigned m =
+      alternate ? static_cast<unsigned>(std::clamp<std::size_t>(alternate->components, 1, 4)) : 1;
   bool evaluated = false;
   if (context.tint_transform != nullptr) {
     evaluated = !space.tint_function.is_null() &&
@@ -177,23 +115,28 @@ void tint_pixel_to_rgb(const std::uint8_t* samples, unsigned n, const ColorSpace
       evaluated = true;
     }
   }
-  if (evaluated) {
+  if (evaluated && alternate && alternate->kind == ColorSpace::Kind::Lab) {
+    if (const std::optional<Rgb> color = alternate->to_rgb(std::span<const double>(out, 3))) {
+      rgb[0] = color->red;
+      rgb[1] = color->green;
+      rgb[2] = color->blue;
+      return;
+    }
+  } else if (evaluated) {
     auto channel = [](double v) {
       return static_cast<std::uint8_t>(round_ties_away_to<int>(clamp_or_low(v, 0, 1) * 255));
     };
     std::uint8_t c[4];
     for (unsigned i = 0; i < m; ++i)
       c[i] = channel(out[i]);
-    switch (space.alternate) {
+    const ColorFamily family = alternate ? family_for_components(m) : ColorFamily::Gray;
+    switch (family) {
     case ColorFamily::Gray: rgb[0] = rgb[1] = rgb[2] = c[0]; return;
     case ColorFamily::Cmyk:
-      if (m == 4) {
-        rgb[0] = cmyk_channel(c[0], c[3]);
-        rgb[1] = cmyk_channel(c[1], c[3]);
-        rgb[2] = cmyk_channel(c[2], c[3]);
-        return;
-      }
-      break;
+      rgb[0] = cmyk_channel(c[0], c[3]);
+      rgb[1] = cmyk_channel(c[1], c[3]);
+      rgb[2] = cmyk_channel(c[2], c[3]);
+      return;
     default:
       if (m >= 3) {
         std::memcpy(rgb, c, 3);
@@ -208,23 +151,12 @@ void tint_pixel_to_rgb(const std::uint8_t* samples, unsigned n, const ColorSpace
   rgb[0] = rgb[1] = rgb[2] = static_cast<std::uint8_t>(round_ties_away_to<int>(grey * 255));
 }
 
-Bytes tints_to_rgb(ByteView samples, std::size_t pixels, const ColorSpaceInfo& space,
-                   const ImageContext& context) {
-  const unsigned n = std::clamp<unsigned>(space.components, 1, kMaxColorants);
+// Pixels of `n` samples each through `convert` (samples, rgb out); pixels repeat
+// a lot, so the colours of the first 65536 distinct ones are remembered.
+template <class Convert>
+Bytes convert_pixels(ByteView samples, std::size_t pixels, unsigned n, Convert convert) {
   Bytes out(3 * pixels, 0);
   const std::size_t count = std::min(pixels, samples.size() / n);
-  if (n == 1) {
-    // One colorant: every sample value through the transform once.
-    std::uint8_t table[256 * 3];
-    for (unsigned v = 0; v < 256; ++v) {
-      const std::uint8_t sample = static_cast<std::uint8_t>(v);
-      tint_pixel_to_rgb(&sample, 1, space, context, table + 3 * v);
-    }
-    for (std::size_t i = 0; i < count; ++i)
-      std::memcpy(&out[3 * i], table + 3 * samples[i], 3);
-    return out;
-  }
-  // Several colorants: pixels repeat a lot, so remember the colours met.
   std::unordered_map<std::string_view, std::uint32_t> seen;
   const auto* base = reinterpret_cast<const char*>(samples.data());
   for (std::size_t i = 0; i < count; ++i) {
@@ -236,12 +168,45 @@ Bytes tints_to_rgb(ByteView samples, std::size_t pixels, const ColorSpaceInfo& s
       rgb[2] = static_cast<std::uint8_t>(it->second);
       continue;
     }
-    tint_pixel_to_rgb(samples.data() + i * n, n, space, context, rgb);
+    convert(samples.data() + i * n, rgb);
     if (seen.size() < 65536) {
       seen.emplace(key, (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2]);
     }
   }
   return out;
+}
+
+Bytes tints_to_rgb(ByteView samples, std::size_t pixels, const ColorSpace& space,
+                   const ImageContext& context) {
+  const unsigned n =
+      static_cast<unsigned>(std::clamp<std::size_t>(space.components, 1, kMaxColorants));
+  if (n == 1) {
+    // One colorant: every sample value through the transform once.
+    Bytes out(3 * pixels, 0);
+    const std::size_t count = std::min(pixels, samples.size());
+    std::uint8_t table[256 * 3];
+    for (unsigned v = 0; v < 256; ++v) {
+      const std::uint8_t sample = static_cast<std::uint8_t>(v);
+      tint_pixel_to_rgb(&sample, 1, space, context, table + 3 * v);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+      std::memcpy(&out[3 * i], table + 3 * samples[i], 3);
+    return out;
+  }
+  return convert_pixels(samples, pixels, n, [&](const std::uint8_t* pixel, std::uint8_t* rgb) {
+    tint_pixel_to_rgb(pixel, n, space, context, rgb);
+  });
+}
+
+Bytes lab_to_rgb_pixels(ByteView samples, std::size_t pixels, const ColorSpace& space) {
+  return convert_pixels(samples, pixels, 3, [&](const std::uint8_t* pixel, std::uint8_t* rgb) {
+    const std::optional<Rgb> color =
+        space.to_rgb(space.lab_values(std::span<const std::uint8_t, 3>(pixel, 3)));
+    const Rgb c = color.value_or(Rgb{});
+    rgb[0] = c.red;
+    rgb[1] = c.green;
+    rgb[2] = c.blue;
+  });
 }
 
 // The decoded-size bound for a stream of image samples: enough for the samples
@@ -397,7 +362,7 @@ ColorSpaceInfo color_space_info(const PdfFile& file, const Dictionary& dict,
                                 const ImageContext& context) {
   const Object* value = dict.get("ColorSpace");
   if (value == nullptr) return device_space(3);
-  return parse_color_space(file, *value, context, 0);
+  return info_of(load_color_space_object(file, *value, context.resources), context);
 }
 
 Bytes decode_ccitt_image(const PdfFile& file, ByteView stored, const Stream& image,
@@ -508,7 +473,12 @@ Bytes samples_to_rgb(ByteView samples, std::size_t pixels, const ColorSpaceInfo&
   switch (space.family) {
   case ColorFamily::Gray: return components_to_rgb(samples, pixels, 1);
   case ColorFamily::Cmyk: return components_to_rgb(samples, pixels, 4);
-  case ColorFamily::Tint: return tints_to_rgb(samples, pixels, space, context);
+  case ColorFamily::Tint:
+    if (space.space) return tints_to_rgb(samples, pixels, *space.space, context);
+    break;
+  case ColorFamily::Lab:
+    if (space.space) return lab_to_rgb_pixels(samples, pixels, *space.space);
+    break;
   case ColorFamily::Rgb: break;
   }
   if (space.components == 3) return components_to_rgb(samples, pixels, 3);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "base/geometry.h"
 #include "core/cos.h"
 #include "core/function.h"
+#include "image/color_space.h"
 #include "image/encoded_image.h"
 
 namespace tolvex {
@@ -50,19 +52,21 @@ enum class ColorFamily : std::uint8_t {
   Rgb,  // the first three bytes of each pixel's samples taken as they stand
   Cmyk, // four components
   Tint, // Separation or DeviceN: tints through the tint transform
+  Lab,  // CIE L*a*b*, each byte spanning L* 0..100 and the a* and b* ranges
 };
 
-// The colour space of an image as the sample route needs it.
+// The colour space of an image as the sample route needs it, made from the
+// colour-space model (image/color_space.h) that the colour operators read too.
 struct ColorSpaceInfo {
   unsigned components = 3;
   ColorFamily family = ColorFamily::Rgb;
-  // Indexed: one RGB triple per index, already converted from the base space.
+  // Indexed with a usable base and table: 256 RGB triples, converted from the
+  // base space; indices above the highest take its entry, and entries the table
+  // does not hold are black.
   std::optional<Bytes> palette;
-  // Tint spaces: the tint transform and the alternate space it maps into.
-  Object tint_function;
-  std::optional<Function> tint; // the transform loaded, when it is a usable function
-  ColorFamily alternate = ColorFamily::Gray;
-  unsigned alternate_components = 1;
+  // The space read; null when /ColorSpace is absent or denotes no usable space
+  // (the samples are then read as RGB).
+  std::shared_ptr<const ColorSpace> space;
 };
 
 // Decodes one image (an image XObject, or an inline image whose keys have been

@@ -1,6 +1,8 @@
-// Size limits shared by the image pipeline and the codec adapters.
+// Size limits shared by the image pipeline, the codec adapters and the colour
+// spaces.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tolvex {
@@ -19,5 +21,15 @@ inline constexpr std::uint64_t kMaxImageSamples = 4 * kMaxImagePixels;
 constexpr bool within_pixel_cap(std::uint64_t width, std::uint64_t height) {
   return width >= 1 && height >= 1 && width <= kMaxImagePixels && height <= kMaxImagePixels / width;
 }
+
+// Colour spaces nest (Indexed over a named space over ICCBased …) at most this
+// deep; a resource that names itself ends here.
+inline constexpr unsigned kMaxColorSpaceDepth = 4;
+// The most colorants of a DeviceN space; with more, or without a list of names,
+// it counts as one colorant, like a Separation space.
+inline constexpr std::size_t kMaxColorants = 32;
+// The most bytes of a palette stream decoded (256 entries of at most 32
+// components each fit well within it).
+inline constexpr std::size_t kMaxPaletteBytes = std::size_t{64} << 10;
 
 } // namespace tolvex

@@ -397,9 +397,9 @@ std::optional<RowRange> cut_at_bands(const std::vector<CandidateRow>& rows, RowR
     if (!path.fill) continue;
     for (const Subpath& subpath : path.subpaths) {
       if (subpath.segments.empty()) continue;
-      const PointBounds box = subpath_bounds(subpath);
-      if (!(box.x1 > box.x0 && box.y1 > box.y0)) continue;
-      const double height = box.y1 - box.y0;
+      const Box box = subpath_bounds(subpath);
+      if (!box.has_area()) continue;
+      const double height = box.height();
       if (!(height >= 8 && height <= 80)) continue;
       if (!(std::fmin(box.x1, right) - std::fmax(box.x0, left) >= 0.6 * (right - left))) continue;
       if (!(highest_centre > box.y1 + 1 && lowest_centre < box.y0 - 1)) continue;
@@ -490,6 +490,47 @@ bool plausible_cell_statistics(std::span<const CandidateRow> rows, std::span<con
     if (count[c] > 1 && 2 * numeric[c] >= count[c]) return true;
   }
   return false;
+}
+
+// Whether the text is a page number: one to four ASCII digits.
+std::optional<unsigned> page_number(std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  if (t.empty() || t.size() > 4) return std::nullopt;
+  unsigned value = 0;
+  for (char c : t) {
+    if (!is_ascii_digit(c)) return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value;
+}
+
+// A table of contents: the last column holds page numbers only (at least
+// five, never falling from one row to the next, no heading above them) and is
+// the only column of mostly numbers. Entries and their pages are a list, not a
+// table.
+bool looks_like_contents(std::span<const TableCell> cells, std::size_t rows, std::size_t n) {
+  std::size_t pages = 0;
+  unsigned last = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const TableCell& cell = cells[r * n + n - 1];
+    if (is_blank(cell.text)) continue;
+    const std::optional<unsigned> page = page_number(cell.text);
+    if (!page || *page < last) return false;
+    last = *page;
+    ++pages;
+  }
+  if (pages < 5) return false;
+  for (std::size_t c = 0; c + 1 < n; ++c) {
+    std::size_t count = 0, numeric = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::string& text = cells[r * n + c].text;
+      if (is_blank(text)) continue;
+      ++count;
+      if (is_numeric_text(text)) ++numeric;
+    }
+    if (count > 1 && 2 * numeric >= count) return false;
+  }
+  return true;
 }
 
 // ---- Rules at the row boundaries -------------------------------------------------
@@ -603,7 +644,7 @@ std::vector<PaintedPath> fills_under(std::span<const PaintedPath> paths, double 
     PaintedPath kept;
     for (const Subpath& subpath : path.subpaths) {
       if (subpath.segments.empty()) continue;
-      const PointBounds box = subpath_bounds(subpath);
+      const Box box = subpath_bounds(subpath);
       if (!(box.x1 > left && box.x0 < right && box.y1 > lowest && box.y0 < highest)) continue;
       kept.subpaths.push_back(subpath);
     }
@@ -768,6 +809,7 @@ std::optional<Table> detect_borderless_tables(std::span<const TextLine* const> b
     }
   }
   if (!plausible_cell_statistics(rows, table.cells, columns)) return std::nullopt;
+  if (looks_like_contents(table.cells, rows.size(), n)) return std::nullopt;
 
   // Row boundaries halfway between neighbouring rows, moved onto rules nearby.
   std::vector<double> ys{top};

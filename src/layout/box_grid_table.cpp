@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <optional>
 
@@ -25,21 +24,6 @@ constexpr std::size_t kMinRowBoxes = 3;
 constexpr double kSame = 1.5;     // box edges this close are the same grid line
 constexpr double kEdgeStep = 0.5; // grid lines must advance by more than this
 constexpr double kRunSlack = 1;   // a run may lie this far outside its cell
-
-struct Box {
-  double x0 = std::numeric_limits<double>::infinity();
-  double y0 = std::numeric_limits<double>::infinity();
-  double x1 = -std::numeric_limits<double>::infinity();
-  double y1 = -std::numeric_limits<double>::infinity();
-
-  // NaN coordinates are left out.
-  void add(double x, double y) {
-    x0 = std::fmin(x0, x);
-    x1 = std::fmax(x1, x);
-    y0 = std::fmin(y0, y);
-    y1 = std::fmax(y1, y);
-  }
-};
 
 bool same(double a, double b) { return std::fabs(a - b) <= kSame; }
 
@@ -79,19 +63,6 @@ private:
   std::multimap<double, std::size_t> by_start_;
 };
 
-// The box of a subpath over its end points and, for curves, control points.
-Box subpath_box(const Subpath& subpath) {
-  Box box;
-  for (const PathSegment& s : subpath.segments) {
-    box.add(s.x, s.y);
-    if (s.kind == SegmentKind::Cubic) {
-      box.add(s.c1x, s.c1y);
-      box.add(s.c2x, s.c2y);
-    }
-  }
-  return box;
-}
-
 // Grid lines from neighbouring bands: the outer edges and the midpoints
 // between neighbours, each beyond the one before by more than 0.5 in the
 // direction given; nothing otherwise.
@@ -120,7 +91,7 @@ std::vector<StrokedBox> stroked_boxes(std::span<const PaintedPath> paths) {
       const std::vector<PathSegment>& segs = subpath.segments;
       if (!subpath.closed || segs.size() < 4 || segs.size() > 6) continue;
       bool straight = true;
-      Box box;
+      PointBounds box;
       for (std::size_t i = 0; i < segs.size() && straight; ++i) {
         if (segs[i].kind == SegmentKind::Cubic) straight = false;
         const PathSegment& p = segs[i];
@@ -129,9 +100,9 @@ std::vector<StrokedBox> stroked_boxes(std::span<const PaintedPath> paths) {
         box.add(p.x, p.y);
       }
       if (!straight) continue;
-      const double w = box.x1 - box.x0, h = box.y1 - box.y0;
+      const double w = box.width(), h = box.height();
       if (!(w >= 8 && w <= 320 && h >= 6 && h <= 160)) continue;
-      out.push_back({box.x0, box.y0, box.x1, box.y1});
+      out.push_back(box);
     }
   }
   return out;
@@ -232,8 +203,8 @@ std::optional<Table> build_box_grid_table(std::span<const PaintedPath> paths,
     if (!path.fill || path.stroke) continue;
     for (const Subpath& subpath : path.subpaths) {
       if (subpath.segments.empty()) continue;
-      const Box b = subpath_box(subpath);
-      if (!(b.x0 < b.x1 && b.y0 < b.y1)) continue;
+      const Box b = subpath_bounds(subpath);
+      if (!b.has_area()) continue;
       if (!(b.x1 >= grid_right - 4 && b.x0 <= grid_left + 4 &&
             b.x1 - b.x0 <= (grid_right - grid_left) + 16 && b.y1 - b.y0 >= 8 &&
             b.y0 >= grid_top - 1 && b.y0 <= grid_top + 12)) {

@@ -6,17 +6,14 @@
 #include <span>
 #include <vector>
 
+#include "base/geometry.h"
 #include "content/page_content.h"
 #include "layout/layout.h"
 #include "layout/tables.h"
 
 namespace tolvex {
 
-struct StrokedBox {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-
-  friend bool operator==(const StrokedBox&, const StrokedBox&) = default;
-};
+using StrokedBox = Box;
 
 // The closed, stroked subpaths of 4 to 6 straight segments whose edges are all
 // horizontal or vertical (within 0.5), 8 to 320 wide and 6 to 160 high, in path

@@ -118,8 +118,6 @@ std::vector<CellRun> pieces_of_line(std::span<const TextRun* const> runs) {
   return pieces;
 }
 
-using Box = PointBounds;
-
 struct FillCandidate {
   Box box;
   std::uint64_t seq = 0;

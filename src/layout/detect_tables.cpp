@@ -70,7 +70,10 @@ std::optional<Table> ruled_component_table(std::span<const Ruling> rulings,
 }
 
 // Whether a borderless candidate lies inside a table found before it (within 1)
-// or covers three quarters of one with a ruled column line.
+// or covers three quarters of one with a ruled column line. A candidate with at
+// least as many columns that reaches far beyond such a table (that covers less
+// than half of it: a body read from its text below a ruled header) is left to
+// the covered-table pass, which keeps the finer of the two.
 bool inside_earlier_table(std::span<const Table> earlier, const Table& candidate) {
   return std::any_of(earlier.begin(), earlier.end(), [&](const Table& e) {
     if (candidate.x0 + 1 >= e.x0 && candidate.x1 - 1 <= e.x1 && candidate.y0 + 1 >= e.y0 &&
@@ -78,13 +81,12 @@ bool inside_earlier_table(std::span<const Table> earlier, const Table& candidate
       return true;
     const bool ruled_columns =
         std::find(e.column_rules.begin(), e.column_rules.end(), true) != e.column_rules.end();
-    return ruled_columns && overlap_area(candidate, e) >= 0.75 * std::fmax(box_area(e), 1.0);
+    const double overlap = overlap_area(candidate, e);
+    const bool reaches_beyond =
+        candidate.columns >= e.columns && overlap < 0.5 * box_area(candidate);
+    return ruled_columns && overlap >= 0.75 * std::fmax(box_area(e), 1.0) && !reaches_beyond;
   });
 }
-
-struct BoxOf {
-  double x0, y0, x1, y1;
-};
 
 // One row grown onto a table: its bottom, one run list per column and the
 // centre y of the line it came from.
@@ -96,9 +98,9 @@ struct AddedRow {
 
 // The rows the lines below `table` add to it; empty when none qualifies or a
 // line between them did not become a row.
-std::vector<AddedRow> rows_below(const Table& table, std::size_t index,
-                                 std::span<const BoxOf> boxes, std::span<const TextLine> lines,
-                                 const std::vector<double>& xs, WorkBudget& budget) {
+std::vector<AddedRow> rows_below(const Table& table, std::size_t index, std::span<const Box> boxes,
+                                 std::span<const TextLine> lines, const std::vector<double>& xs,
+                                 WorkBudget& budget) {
   const double h = table.row_heights.empty() ? 0 : table.row_heights.back();
   // The gap between the last row's top and its text sets how far below the
   // table a row may start.
@@ -127,9 +129,8 @@ std::vector<AddedRow> rows_below(const Table& table, std::size_t index,
     if (!budget.spend(boxes.size() + 1)) return {};
     bool in_table_below = false;
     for (std::size_t b = 0; b < boxes.size() && !in_table_below; ++b) {
-      const BoxOf& box = boxes[b];
-      in_table_below = b != index && box.y1 <= table.y0 + 0.5 && box.x0 <= cx && cx <= box.x1 &&
-                       box.y0 <= cy && cy <= box.y1;
+      const Box& box = boxes[b];
+      in_table_below = b != index && box.y1 <= table.y0 + 0.5 && box.contains(cx, cy);
     }
     if (!in_table_below) candidates.push_back(&line);
   }
@@ -221,6 +222,7 @@ bool has_dense_row(const Table& table, std::span<const TextLine> lines, WorkBudg
   const std::size_t columns = xs.size() - 1;
   std::vector<std::uint64_t> counts(columns);
   std::vector<bool> touched(columns);
+  std::vector<TextRun> runs;
   double top = table.y1;
   for (std::uint64_t r = 0; r < table.rows; ++r) {
     const double height = r < table.row_heights.size() ? table.row_heights[r] : 0;
@@ -234,7 +236,10 @@ bool has_dense_row(const Table& table, std::span<const TextLine> lines, WorkBudg
       if (!budget.spend(line.runs.size() + columns)) return false;
       std::fill(touched.begin(), touched.end(), false);
       std::size_t touched_count = 0;
-      for (const TextRun& run : line.runs) {
+      // A row shown as one string is looked at field by field.
+      runs = line.runs;
+      split_runs_at_column_lines(runs, xs);
+      for (const TextRun& run : runs) {
         if (is_blank(run.text)) continue;
         const std::optional<std::size_t> c = first_interval_holding(xs, run.x + run.width / 2, 1);
         if (!c || touched[*c]) continue;
@@ -261,9 +266,28 @@ std::vector<std::vector<const TextLine*>> group_line_blocks(std::span<const Text
     return total_order_less(b->y0, a->y0);
   });
 
+  // Lines of running text: one segment and at least half as wide as the
+  // widest line. Two or more of them in a row (a note, a caption, a paragraph)
+  // stand apart from the lines around them, so that the tables above and below
+  // such text are looked at one by one.
+  double widest = 0;
+  for (const TextLine* line : candidates)
+    widest = std::fmax(widest, line->x1 - line->x0);
+  std::vector<bool> prose(candidates.size());
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const TextLine& line = *candidates[i];
+    prose[i] = line.x1 - line.x0 >= 0.5 * widest && line_segments(line).size() == 1;
+  }
+  std::vector<bool> in_paragraph(candidates.size());
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    in_paragraph[i] =
+        prose[i] && ((i > 0 && prose[i - 1]) || (i + 1 < candidates.size() && prose[i + 1]));
+  }
+
   std::vector<std::vector<const TextLine*>> groups;
-  for (const TextLine* line : candidates) {
-    if (!groups.empty()) {
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const TextLine* line = candidates[i];
+    if (!groups.empty() && in_paragraph[i] == in_paragraph[i - 1]) {
       const TextLine* previous = groups.back().back();
       const double s = std::fmax(std::fmax(line->size, previous->size), 8.0);
       const double gap = previous->y0 - line->y1;
@@ -339,7 +363,7 @@ void remove_covered_tables(std::vector<Table>& tables, WorkBudget& budget) {
 
 void extend_tables_downward(std::vector<Table>& tables, std::span<const TextLine> lines,
                             std::span<const PaintedPath> paths, WorkBudget& budget) {
-  std::vector<BoxOf> boxes;
+  std::vector<Box> boxes;
   boxes.reserve(tables.size());
   for (const Table& t : tables)
     boxes.push_back({t.x0, t.y0, t.x1, t.y1});
@@ -355,10 +379,15 @@ void extend_tables_downward(std::vector<Table>& tables, std::span<const TextLine
   }
 }
 
-std::vector<Table> detect_tables(std::span<const PaintedPath> paths,
-                                 std::span<const TextLine> lines, std::optional<PageSize> page_size,
-                                 bool word_output, bool select_runs_by_centre) {
-  std::vector<Ruling> found = ruling_candidates(paths);
+namespace {
+
+// Every table source in its order and the clean-up passes, for text read from
+// left to right.
+std::vector<Table> detect_upright_tables(std::span<const PaintedPath> paths,
+                                         std::span<const TextLine> lines,
+                                         std::optional<PageSize> page_size, bool word_output,
+                                         bool select_runs_by_centre) {
+  std::vector<Ruling> found = ruling_candidates(paths, lines);
   drop_strike_through_rulings(found, lines);
   const std::vector<Ruling> rulings = merge_collinear_rulings(found);
   if (rulings.empty()) return {};
@@ -416,6 +445,141 @@ std::vector<Table> detect_tables(std::span<const PaintedPath> paths,
       return is_page_frame_table(t, page_size->width, page_size->height);
     });
   }
+  return tables;
+}
+
+// Text set a quarter turn from the horizontal (a table printed sideways, or a
+// landscape page stored upright) is read in the frame where it runs from left
+// to right, the page's quarter turn clockwise (`rotation` 90) for text running
+// up the page, anticlockwise (270) for text running down it.
+struct QuarterTurn {
+  double angle = 0;
+  std::int32_t rotation = 0;
+};
+constexpr QuarterTurn kQuarterTurns[] = {{90, 90}, {-90, 270}};
+
+bool runs_at(double angle, double turn) {
+  return std::fabs(std::remainder(angle - turn, 360.0)) < kUnrotatedAngle;
+}
+
+// A point of the page in the turned frame, and back; w and h are the page's
+// width and height.
+void to_frame(double& x, double& y, std::int32_t rotation, double w, double h) {
+  const double px = x;
+  if (rotation == 90) {
+    x = y;
+    y = w - px;
+  } else {
+    x = h - y;
+    y = px;
+  }
+}
+void from_frame(double& x, double& y, std::int32_t rotation, double w, double h) {
+  const double fx = x;
+  if (rotation == 90) {
+    x = w - y;
+    y = fx;
+  } else {
+    x = y;
+    y = h - fx;
+  }
+}
+
+std::size_t characters_inside(std::span<const TextLine> lines, const Box& box, double turn,
+                              bool at_turn) {
+  std::size_t n = 0;
+  for (const TextLine& line : lines) {
+    if (runs_at(line.angle, turn) != at_turn) continue;
+    if (!box.contains((line.x0 + line.x1) / 2, (line.y0 + line.y1) / 2)) continue;
+    for (std::size_t pos = 0; pos < line.text.size();) {
+      if (!is_white_space(next_code_point(line.text, pos))) ++n;
+    }
+  }
+  return n;
+}
+
+// The tables whose text runs a quarter turn from the horizontal, found in the
+// frame where it reads from left to right, added in place of the tables the
+// upright reading made of the same rules. Each keeps its grid in the reading
+// frame (rows from the first line read down, widths along the text) and gets
+// its box on the page; its rule pieces, which lie in that frame, are dropped.
+void add_quarter_turned_tables(std::vector<Table>& tables, std::span<const PaintedPath> paths,
+                               std::span<const TextLine> lines, std::optional<PageSize> page_size,
+                               bool word_output, bool select_runs_by_centre) {
+  const double w = page_size ? page_size->width : 0;
+  const double h = page_size ? page_size->height : 0;
+  for (const QuarterTurn& turn : kQuarterTurns) {
+    std::vector<TextLine> turned;
+    for (const TextLine& line : lines) {
+      if (!runs_at(line.angle, turn.angle)) continue;
+      std::vector<TextRun> runs = line.runs;
+      for (TextRun& run : runs) {
+        to_frame(run.x, run.y, turn.rotation, w, h);
+        run.angle = std::remainder(run.angle - turn.angle, 360.0);
+      }
+      if (std::optional<TextLine> upright = build_text_line(std::move(runs)))
+        turned.push_back(std::move(*upright));
+    }
+    if (turned.empty()) continue;
+    std::vector<PaintedPath> frame_paths;
+    frame_paths.reserve(paths.size());
+    for (const PaintedPath& path : paths)
+      frame_paths.push_back(turn_path_upright(path, turn.rotation, w, h));
+    const std::optional<PageSize> frame_size =
+        page_size ? std::optional<PageSize>(PageSize{h, w}) : std::nullopt;
+    for (Table& table : detect_upright_tables(frame_paths, turned, frame_size, word_output,
+                                              select_runs_by_centre)) {
+      // Sideways text among drawn lines is as often a diagram as a table: the
+      // grid must hold text in at least three of every ten of its places.
+      const auto filled =
+          static_cast<double>(std::count_if(table.cells.begin(), table.cells.end(),
+                                            [](const TableCell& c) { return !is_blank(c.text); }));
+      if (!(filled > 0 &&
+            filled >= 0.3 * static_cast<double>(table.rows) * static_cast<double>(table.columns)))
+        continue;
+      PointBounds corners;
+      for (double x : {table.x0, table.x1}) {
+        for (double y : {table.y0, table.y1}) {
+          double px = x, py = y;
+          from_frame(px, py, turn.rotation, w, h);
+          corners.add(px, py);
+        }
+      }
+      const Box box = corners;
+      // Upright text over the same place outweighing the turned text (a table
+      // with a few sideways headings) keeps the upright reading.
+      if (characters_inside(lines, box, turn.angle, true) <=
+          characters_inside(lines, box, turn.angle, false))
+        continue;
+      table.x0 = box.x0;
+      table.y0 = box.y0;
+      table.x1 = box.x1;
+      table.y1 = box.y1;
+      const double area = box_area(table);
+      std::erase_if(tables, [&](const Table& t) {
+        return overlap_area(t, table) >= 0.5 * std::fmax(std::fmin(box_area(t), area), 1.0);
+      });
+      table.column_rule_pieces.clear();
+      table.row_rule_pieces.clear();
+      for (TableCell& cell : table.cells) {
+        for (std::vector<CellRun>& line : cell.lines) {
+          for (CellRun& run : line)
+            from_frame(run.x, run.y, turn.rotation, w, h);
+        }
+      }
+      tables.push_back(std::move(table));
+    }
+  }
+}
+
+} // namespace
+
+std::vector<Table> detect_tables(std::span<const PaintedPath> paths,
+                                 std::span<const TextLine> lines, std::optional<PageSize> page_size,
+                                 bool word_output, bool select_runs_by_centre) {
+  std::vector<Table> tables =
+      detect_upright_tables(paths, lines, page_size, word_output, select_runs_by_centre);
+  add_quarter_turned_tables(tables, paths, lines, page_size, word_output, select_runs_by_centre);
   std::stable_sort(tables.begin(), tables.end(),
                    [](const Table& a, const Table& b) { return total_order_less(b.y1, a.y1); });
   return tables;

@@ -4,15 +4,18 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/numeric.h"
 #include "base/unicode.h"
 #include "layout/alignment.h"
+#include "layout/borderless_table.h"
 #include "layout/cell_fill.h"
 #include "layout/cell_text.h"
 #include "layout/grid_lookup.h"
 #include "layout/ruled_table.h"
+#include "layout/segments.h"
 #include "layout/work_budget.h"
 
 namespace tolvex {
@@ -100,6 +103,8 @@ struct SpanGroup {
 struct Band {
   double bottom = 0, top = 0;
   std::vector<const TextLine*> lines;
+  std::vector<bool> numbers; // per column: a line of the band holds a number there
+  std::vector<std::vector<LineSegment>> segments; // of each line
 };
 
 double centre_y(const TextLine& line) { return (line.y0 + line.y1) / 2; }
@@ -109,6 +114,41 @@ double centre_y(const TextLine& line) { return (line.y0 + line.y1) / 2; }
 std::size_t column_of(std::span<const double> boundaries, double x) {
   if (const auto c = first_interval_holding(boundaries, x, kColumnSlack)) return *c;
   return x < boundaries.front() ? 0 : boundaries.size() - 2;
+}
+
+// Per column, whether the line's non-blank runs whose centre falls in it (as
+// the grid places them) read together as a number.
+std::vector<bool> numeric_columns(const TextLine& line, std::span<const double> boundaries,
+                                  double left, double right) {
+  const std::size_t columns = boundaries.size() - 1;
+  std::vector<std::string> texts(columns);
+  for (const TextRun& run : line.runs) {
+    if (is_blank(run.text)) continue;
+    const double cx = run.x + run.width / 2;
+    if (cx < left - kProtrusion || cx > right + kProtrusion) continue;
+    texts[column_of(boundaries, cx)] += run.text;
+  }
+  std::vector<bool> numbers(columns);
+  for (std::size_t c = 0; c < columns; ++c)
+    numbers[c] = !texts[c].empty() && is_numeric_text(texts[c]);
+  return numbers;
+}
+
+bool shares_true(const std::vector<bool>& a, const std::vector<bool>& b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] && b[i]) return true;
+  }
+  return false;
+}
+
+// Whether some segment of the band's lines runs across the column line at x.
+bool crossed_by_text(std::span<const std::vector<LineSegment>> segments, double x) {
+  for (const std::vector<LineSegment>& line : segments) {
+    for (const LineSegment& segment : line) {
+      if (segment.x0 < x - kColumnSlack && segment.x1 > x + kColumnSlack) return true;
+    }
+  }
+  return false;
 }
 
 std::size_t char_count(std::span<const TextRun> runs) {
@@ -239,28 +279,53 @@ std::optional<Table> build_ruled_table_fallback(std::span<const Ruling> rulings,
       if (!budget.spend(other_boxes.size() + 1)) return std::nullopt;
       const double cx = run.x + run.width / 2;
       const bool held =
-          std::any_of(other_boxes.begin(), other_boxes.end(), [&](const ComponentBox& b) {
-            return b.is_grid && cx >= b.x0 - 2 && cx <= b.x1 + 2 && cy >= b.y0 - 2 &&
-                   cy <= b.y1 + 2;
-          });
+          std::any_of(other_boxes.begin(), other_boxes.end(),
+                      [&](const ComponentBox& b) { return b.is_grid && b.contains(cx, cy, 2); });
       if (!held) return std::nullopt;
     }
   }
 
   // Rows: bands of lines that touch or overlap vertically, from the top down.
+  // Lines set tightly stay apart where sharing a row would misread them: two
+  // lines that both hold a number in one column (a row has one value per
+  // column), or a line whose text runs across a column line that is drawn
+  // beside the other lines (a heading over the columns that rules divide).
   std::vector<const TextLine*> by_top = table_lines;
   std::stable_sort(by_top.begin(), by_top.end(), [](const TextLine* a, const TextLine* b) {
     return total_order_less(b->y0, a->y0);
   });
+  auto drawn_across = [&](std::size_t k, double b0, double b1) {
+    return summed_overlap(verticals_at[k], b0, b1) >= kSideRuled * std::fmax(b1 - b0, 1);
+  };
   std::vector<Band> bands;
   for (const TextLine* line : by_top) {
-    if (!bands.empty() && line->y0 <= bands.back().top + 1 && line->y1 >= bands.back().bottom - 1) {
+    if (!budget.spend(line->runs.size() + columns)) return std::nullopt;
+    std::vector<bool> numbers = numeric_columns(*line, xb, left, right);
+    std::vector<LineSegment> segments = line_segments(*line);
+    bool joins = !bands.empty() && line->y0 <= bands.back().top + 1 &&
+                 line->y1 >= bands.back().bottom - 1 && !shares_true(bands.back().numbers, numbers);
+    if (joins) {
+      const Band& band = bands.back();
+      for (std::size_t k = 1; joins && k + 1 < xb.size(); ++k) {
+        if (!budget.spend(verticals_at[k].size() + band.lines.size() + 1)) return std::nullopt;
+        const bool in_band = drawn_across(k, band.bottom, band.top);
+        const bool at_line = drawn_across(k, line->y0, line->y1);
+        if (in_band == at_line) continue;
+        const bool cut = in_band ? crossed_by_text(std::span(&segments, 1), xb[k])
+                                 : crossed_by_text(band.segments, xb[k]);
+        joins = !cut;
+      }
+    }
+    if (joins) {
       Band& band = bands.back();
       band.bottom = std::fmin(band.bottom, line->y0);
       band.top = std::fmax(band.top, line->y1);
       band.lines.push_back(line);
+      band.segments.push_back(std::move(segments));
+      for (std::size_t c = 0; c < columns; ++c)
+        band.numbers[c] = band.numbers[c] || numbers[c];
     } else {
-      bands.push_back({line->y0, line->y1, {line}});
+      bands.push_back({line->y0, line->y1, {line}, std::move(numbers), {std::move(segments)}});
     }
   }
   if (bands.size() < 2 || columns < 2) return std::nullopt;
@@ -289,10 +354,13 @@ std::optional<Table> build_ruled_table_fallback(std::span<const Ruling> rulings,
     return grid[r * columns + c];
   };
   std::vector<TextRun> all_runs;
+  std::vector<TextRun> line_runs;
   for (std::size_t r = 0; r < rows; ++r) {
     for (const TextLine* line : bands[r].lines) {
-      for (const TextRun& run : line->runs) {
-        all_runs.push_back(run);
+      all_runs.insert(all_runs.end(), line->runs.begin(), line->runs.end());
+      line_runs = line->runs;
+      split_runs_at_column_lines(line_runs, xb);
+      for (const TextRun& run : line_runs) {
         if (is_blank(run.text)) continue;
         const double cx = run.x + run.width / 2;
         if (cx < left - kProtrusion || cx > right + kProtrusion) continue;
@@ -363,13 +431,41 @@ std::optional<Table> build_ruled_table_fallback(std::span<const Ruling> rulings,
     column_codes[c] = column_alignment(extents, voters);
   }
 
-  // Cells: within a row, a cell runs on to the next column line drawn across it.
+  // Cells: within a row, a cell runs on to the next column line drawn across
+  // it, or to an undrawn one that the row's text stands apart at with a number
+  // on either side (the values of two columns, which one cell would merge).
   WorkBudget fill_budget{.limit = kFillSteps};
+  auto number_in = [&](std::size_t r, std::size_t k) {
+    std::string text;
+    for (const TextRun& run : grid_cell(r, k))
+      text += run.text;
+    return is_numeric_text(text);
+  };
+  // Whether the nearest text left of column line m (back to column `from`) and
+  // the nearest right of it (up to column `to`) are both numbers.
+  auto numbers_apart = [&](std::size_t r, std::size_t from, std::size_t m, std::size_t to) {
+    std::size_t l = m;
+    while (l > from && grid_cell(r, l - 1).empty())
+      --l;
+    std::size_t k = m;
+    while (k < to && grid_cell(r, k).empty())
+      ++k;
+    return l > from && k < to && number_in(r, l - 1) && number_in(r, k);
+  };
+  std::vector<std::size_t> next_drawn(columns + 1);
   for (std::size_t r = 0; r < rows; ++r) {
+    const std::vector<std::vector<LineSegment>>& segments = bands[r].segments;
+    // The first column line after m drawn across the row, or the right edge.
+    next_drawn[columns] = columns;
+    for (std::size_t m = columns; m-- > 1;)
+      next_drawn[m] = m + 1 < columns && !ruled_in_row[r][m + 1] ? next_drawn[m + 1] : m + 1;
     for (std::size_t c = 0; c < columns;) {
       std::size_t m = c + 1;
-      while (m < columns && !ruled_in_row[r][m])
+      while (m < columns && !ruled_in_row[r][m]) {
+        if (!fill_budget.spend(bands[r].lines.size() + columns)) return std::nullopt;
+        if (numbers_apart(r, c, m, next_drawn[m]) && !crossed_by_text(segments, xb[m])) break;
         ++m;
+      }
       std::vector<TextRun> runs;
       for (std::size_t k = c; k < m; ++k)
         runs.insert(runs.end(), grid_cell(r, k).begin(), grid_cell(r, k).end());

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -13,20 +12,6 @@
 namespace tolvex {
 
 namespace {
-
-struct Box {
-  double x0 = std::numeric_limits<double>::infinity();
-  double y0 = std::numeric_limits<double>::infinity();
-  double x1 = -std::numeric_limits<double>::infinity();
-  double y1 = -std::numeric_limits<double>::infinity();
-
-  void add(double x, double y) {
-    x0 = std::fmin(x0, x);
-    y0 = std::fmin(y0, y);
-    x1 = std::fmax(x1, x);
-    y1 = std::fmax(y1, y);
-  }
-};
 
 // Where a point of the unrotated page lands on the page turned upright.
 struct Upright {
@@ -114,12 +99,10 @@ private:
 // The box of a path that could trace text: one with a cubic segment, at least 4
 // by 4 points.
 std::optional<Box> curved_outline_box(const PaintedPath& path) {
-  Box box;
-  bool any_segment = false;
+  PointBounds box;
   bool any_curve = false;
   for (const Subpath& subpath : path.subpaths) {
     for (const PathSegment& segment : subpath.segments) {
-      any_segment = true;
       box.add(segment.x, segment.y);
       if (segment.kind == SegmentKind::Cubic) {
         any_curve = true;
@@ -128,8 +111,9 @@ std::optional<Box> curved_outline_box(const PaintedPath& path) {
       }
     }
   }
-  if (!any_segment || !any_curve) return std::nullopt;
-  if (box.x1 - box.x0 < 4 || box.y1 - box.y0 < 4) return std::nullopt;
+  if (!any_curve) return std::nullopt;
+  // Bounds without a coordinate on an axis are empty and trace nothing.
+  if (box.empty() || box.width() < 4 || box.height() < 4) return std::nullopt;
   return box;
 }
 
@@ -164,7 +148,8 @@ PlacedImage turn_image_upright(PlacedImage image, std::int32_t rotation, double 
                                double height) {
   if (!turns_upright(rotation)) return image;
   const Upright upright{rotation, width, height};
-  Box box;
+  // Edges no corner lands on (NaN coordinates) stay infinite.
+  PointBounds box(Box::inverted());
   for (double x : {image.x0, image.x1}) {
     for (double y : {image.y0, image.y1}) {
       double mx = x;

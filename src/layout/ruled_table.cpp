@@ -10,6 +10,7 @@
 #include "base/numeric.h"
 #include "base/unicode.h"
 #include "layout/alignment.h"
+#include "layout/bidi.h"
 #include "layout/cell_text.h"
 #include "layout/work_budget.h"
 
@@ -187,37 +188,40 @@ struct Point {
 
 Point run_centre(const TextRun& run) { return {run.x + 0.5 * run.width, run.y + 0.35 * run.size}; }
 
-bool in_box(Point p, double x0, double y0, double x1, double y1, double slack) {
-  return p.x >= x0 - slack && p.x <= x1 + slack && p.y >= y0 - slack && p.y <= y1 + slack;
-}
+bool in_box(Point p, const Box& box, double slack) { return box.contains(p.x, p.y, slack); }
 
-// The runs of the lines that belong to the table, in line and run order.
+// The runs of the lines that belong to the table, in line and run order, and
+// the index of each one's line in `line_of`.
 std::optional<std::vector<TextRun>>
 table_runs(const RuledGrid& grid, std::span<const TextLine> lines, bool select_runs_by_centre,
-           std::span<const ComponentBox> other_boxes, WorkBudget& budget) {
-  const double x0 = grid.x.front(), x1 = grid.x.back();
-  const double y0 = grid.y.front(), y1 = grid.y.back();
+           std::span<const ComponentBox> other_boxes, WorkBudget& budget,
+           std::vector<std::size_t>& line_of) {
+  const Box box{grid.x.front(), grid.y.front(), grid.x.back(), grid.y.back()};
   std::vector<TextRun> runs;
-  for (const TextLine& line : lines) {
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const TextLine& line = lines[l];
     const Point centre{(line.x0 + line.x1) / 2, (line.y0 + line.y1) / 2};
-    const bool line_inside = in_box(centre, x0, y0, x1, y1, kTableSlack);
+    const bool line_inside = in_box(centre, box, kTableSlack);
     for (const TextRun& run : line.runs) {
       bool belongs = false;
       if (!select_runs_by_centre) {
-        belongs = line_inside && run.x <= x1 + 2 && run.x + run.width >= x0 - 2;
+        belongs = line_inside && run.x <= box.x1 + 2 && run.x + run.width >= box.x0 - 2;
       } else {
         const Point c = run_centre(run);
-        if (in_box(c, x0, y0, x1, y1, kTableSlack)) {
+        if (in_box(c, box, kTableSlack)) {
           belongs = true;
         } else if (line_inside) {
           if (!budget.spend(other_boxes.size() + 1)) return std::nullopt;
           belongs =
               std::none_of(other_boxes.begin(), other_boxes.end(), [&](const ComponentBox& b) {
-                return b.is_grid && in_box(c, b.x0, b.y0, b.x1, b.y1, kOtherGridSlack);
+                return b.is_grid && in_box(c, b, kOtherGridSlack);
               });
         }
       }
-      if (belongs) runs.push_back(run);
+      if (belongs) {
+        runs.push_back(run);
+        line_of.push_back(l);
+      }
     }
   }
   return runs;
@@ -242,10 +246,14 @@ std::pair<std::size_t, std::size_t> intervals_near(std::span<const double> b, do
   return {std::min(first, n), std::min(end, n)};
 }
 
-// Gives every run to the first slot whose box, grown by 2, holds its centre, or
-// else to the nearest slot.
-bool assign_runs(std::vector<CellSlot>& slots, std::span<const TextRun> runs, const RuledGrid& grid,
-                 const std::vector<Rect>& rects, WorkBudget& budget) {
+// The slot of every run: the first slot whose box, grown by 2, holds its
+// centre, or else the nearest slot. Nothing when the budget runs out.
+std::optional<std::vector<std::size_t>> assign_runs(std::span<const TextRun> runs,
+                                                    const RuledGrid& grid,
+                                                    const std::vector<Rect>& rects,
+                                                    WorkBudget& budget) {
+  std::vector<std::size_t> slot_of;
+  slot_of.reserve(runs.size());
   const std::size_t rows = grid.rows();
   std::vector<std::size_t> slot_of_unit(grid.columns() * rows, 0);
   for (std::size_t s = 0; s < rects.size(); ++s) {
@@ -263,16 +271,16 @@ bool assign_runs(std::vector<CellSlot>& slots, std::span<const TextRun> runs, co
     const auto [r_first, r_end] = intervals_near(grid.y, p.y);
     if (!budget.spend((c_end - std::min(c_first, c_end)) * (r_end - std::min(r_first, r_end)) +
                       1)) {
-      return false;
+      return std::nullopt;
     }
     for (std::size_t c = c_first; c < c_end; ++c) {
       for (std::size_t r = r_first; r < r_end; ++r) {
-        if (!in_box(p, grid.x[c], grid.y[r], grid.x[c + 1], grid.y[r + 1], kSlotSlack)) continue;
+        if (!in_box(p, {grid.x[c], grid.y[r], grid.x[c + 1], grid.y[r + 1]}, kSlotSlack)) continue;
         chosen = std::min(chosen, slot_of_unit[c * rows + r]);
       }
     }
     if (chosen == rects.size()) {
-      if (!budget.spend(rects.size())) return false;
+      if (!budget.spend(rects.size())) return std::nullopt;
       double best = 0;
       for (std::size_t s = 0; s < rects.size(); ++s) {
         const double d = outside_distance(p, grid, rects[s]);
@@ -282,9 +290,72 @@ bool assign_runs(std::vector<CellSlot>& slots, std::span<const TextRun> runs, co
         }
       }
     }
-    slots[chosen].runs.push_back(run);
+    slot_of.push_back(chosen);
   }
-  return true;
+  return slot_of;
+}
+
+// A line's text that runs on across a column line and is cut there inside a
+// word (a cell's text spilling into the next one, clipped or not) goes whole
+// to the cell it starts in (ends in, for right-to-left text), as long as the
+// cells it spills into hold nothing else. A cut between words, where a space
+// stands, is left as it is: those are two cells' texts.
+void keep_spilled_text(std::span<const TextRun> runs, std::span<const std::size_t> line_of,
+                       std::span<const TextLine> lines, std::vector<std::size_t>& slot_of,
+                       std::size_t slots) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (!is_blank(runs[i].text)) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (line_of[a] != line_of[b]) return line_of[a] < line_of[b];
+    return total_order_less(runs[a].x, runs[b].x);
+  });
+  std::vector<std::size_t> in_slot(slots, 0), in_segment(slots, 0);
+  for (std::size_t i : order)
+    ++in_slot[slot_of[i]];
+  std::vector<std::size_t> touched;
+  auto settle = [&](std::size_t from, std::size_t to) { // one segment: order[from, to)
+    bool cut = false;
+    for (std::size_t k = from + 1; k < to && !cut; ++k) {
+      const TextRun& p = runs[order[k - 1]];
+      const TextRun& q = runs[order[k]];
+      cut = slot_of[order[k - 1]] != slot_of[order[k]] &&
+            q.x - (p.x + p.width) <= std::fmax(0.18 * q.size, 1.6) &&
+            !ends_with_white_space(p.text) && !starts_with_white_space(q.text);
+    }
+    if (!cut) return;
+    const bool rtl = line_has_rtl(lines[line_of[order[from]]]);
+    const std::size_t target = slot_of[order[rtl ? to - 1 : from]];
+    touched.clear();
+    for (std::size_t k = from; k < to; ++k) {
+      if (in_segment[slot_of[order[k]]]++ == 0) touched.push_back(slot_of[order[k]]);
+    }
+    const bool alone = std::all_of(touched.begin(), touched.end(), [&](std::size_t t) {
+      return t == target || in_slot[t] == in_segment[t];
+    });
+    for (std::size_t t : touched)
+      in_segment[t] = 0;
+    if (!alone) return;
+    for (std::size_t k = from; k < to; ++k) {
+      --in_slot[slot_of[order[k]]];
+      slot_of[order[k]] = target;
+      ++in_slot[target];
+    }
+  };
+  std::size_t start = 0;
+  double end = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const TextRun& run = runs[order[k]];
+    const bool same_line = k > start && line_of[order[k]] == line_of[order[start]];
+    const double gap = std::fmax(0.9 * lines[line_of[order[k]]].size, 3.0);
+    if (k > start && !(same_line && !(run.x - end > gap))) {
+      settle(start, k);
+      start = k;
+    }
+    end = k == start ? run.x + run.width : std::fmax(end, run.x + run.width);
+  }
+  if (start < order.size()) settle(start, order.size());
 }
 
 std::size_t non_blank_line_count(std::string_view text) {
@@ -479,7 +550,8 @@ void trim_title_rows(Table& table) {
     bool full_width_title = false;
     for (const TableCell& cell : table.cells) {
       if (cell.row != row) continue;
-      if (!full_width_title && cell.column_span == table.columns && cell.text.size() > 5) {
+      if (!full_width_title && cell.column_span == table.columns && cell.row_span == 1 &&
+          cell.text.size() > 5) {
         full_width_title = true;
       } else if (!is_blank(cell.text)) {
         return false;
@@ -519,6 +591,82 @@ void trim_title_rows(Table& table) {
   const std::uint64_t remaining = rows - top - bottom;
   if (table.row_rules.size() > remaining + 1) table.row_rules.resize(remaining + 1);
   table.rows = remaining;
+}
+
+void split_runs_at_column_lines(std::vector<TextRun>& runs, std::span<const double> xs,
+                                std::vector<std::size_t>* tags) {
+  if (xs.size() < 3) return;
+  const std::span<const double> inner = xs.subspan(1, xs.size() - 2);
+  std::vector<TextRun> out;
+  out.reserve(runs.size());
+  std::vector<std::size_t> out_tags;
+  std::size_t index = 0;
+  auto keep = [&](TextRun&& run) {
+    if (tags) out_tags.push_back(tags->at(index));
+    out.push_back(std::move(run));
+  };
+  std::vector<std::size_t> offsets; // byte offset of each character, and the end
+  std::vector<bool> white;
+  for (; index < runs.size(); ++index) {
+    TextRun& run = runs[index];
+    const double left = run.x + kSlotSlack;
+    const double right = run.x + run.width - kSlotSlack;
+    const auto first =
+        std::partition_point(inner.begin(), inner.end(), [&](double x) { return !(x > left); });
+    if (first == inner.end() || !(*first < right) || !(std::fabs(run.angle) < kUnrotatedAngle)) {
+      keep(std::move(run));
+      continue;
+    }
+    offsets.clear();
+    white.clear();
+    for (std::size_t pos = 0; pos < run.text.size();) {
+      offsets.push_back(pos);
+      white.push_back(is_white_space(next_code_point(run.text, pos)));
+    }
+    offsets.push_back(run.text.size());
+    const std::size_t n = white.size();
+    const double advance = run.width / static_cast<double>(std::max<std::size_t>(n, 1));
+    // The stretches of white space inside the text, as character ranges
+    // [from, to), and those where a line falls.
+    std::vector<std::pair<std::size_t, std::size_t>> stretches, cuts;
+    for (std::size_t i = 1; i < n; ++i) {
+      if (!white[i] || white[i - 1]) continue;
+      std::size_t j = i;
+      while (j < n && white[j])
+        ++j;
+      if (j < n) stretches.emplace_back(i, j);
+      i = j;
+    }
+    auto reach_end = [&](const std::pair<std::size_t, std::size_t>& s) {
+      return run.x + static_cast<double>(s.second + 1) * advance;
+    };
+    for (auto line = first; line != inner.end() && *line < right; ++line) {
+      const auto s = std::partition_point(stretches.begin(), stretches.end(),
+                                          [&](const auto& st) { return reach_end(st) < *line; });
+      if (s == stretches.end()) break;
+      if (!(*line >= run.x + static_cast<double>(s->first - 1) * advance)) continue;
+      if (cuts.empty() || cuts.back().first != s->first) cuts.push_back(*s);
+    }
+    if (cuts.empty()) {
+      keep(std::move(run));
+      continue;
+    }
+    std::size_t start = 0;
+    auto piece = [&](std::size_t from, std::size_t to) {
+      TextRun part = run;
+      part.text = run.text.substr(offsets[from], offsets[to] - offsets[from]);
+      part.x = run.x + static_cast<double>(from) * advance;
+      part.width = static_cast<double>(to - from) * advance;
+      keep(std::move(part));
+    };
+    for (const auto& [from, to] : cuts) {
+      piece(start, from);
+      start = to;
+    }
+    piece(start, n);
+  }
+  runs = std::move(out);
+  if (tags) *tags = std::move(out_tags);
 }
 
 std::optional<Table> build_ruled_table(std::span<const Ruling> rulings,
@@ -589,14 +737,20 @@ std::optional<Table> build_ruled_table(std::span<const Ruling> rulings,
   if (!placed) return std::nullopt;
 
   WorkBudget run_budget{.limit = kRunSteps};
+  std::vector<std::size_t> line_of;
   std::optional<std::vector<TextRun>> runs =
-      table_runs(grid, lines, select_runs_by_centre, other_boxes, run_budget);
+      table_runs(grid, lines, select_runs_by_centre, other_boxes, run_budget, line_of);
   if (!runs) return std::nullopt;
+  split_runs_at_column_lines(*runs, grid.x, &line_of);
+  std::optional<std::vector<std::size_t>> slot_of = assign_runs(*runs, grid, *placed, run_budget);
+  if (!slot_of) return std::nullopt;
+  keep_spilled_text(*runs, line_of, lines, *slot_of, placed->size());
   std::vector<CellSlot> slots;
   slots.reserve(placed->size());
   for (const Rect& rect : *placed)
     slots.push_back({rect.c0, rect.c1, rect.r0, rect.r1, {}});
-  if (!assign_runs(slots, *runs, grid, *placed, run_budget)) return std::nullopt;
+  for (std::size_t i = 0; i < runs->size(); ++i)
+    slots[(*slot_of)[i]].runs.push_back((*runs)[i]);
 
   if (!accept_ruled_grid(slots, grid)) return std::nullopt;
 

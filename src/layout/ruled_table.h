@@ -84,8 +84,20 @@ std::optional<double> common_ruling_edge(std::span<const Ruling> horizontals,
 // at least 75 % of its unit cells.
 bool accept_ruled_grid(std::span<const CellSlot> slots, const RuledGrid& grid);
 
-// Removes title rows (a full-width cell with more than 5 bytes of text and no
-// other text) from the top and the bottom of the table.
+// Cuts every unrotated run that crosses an inner column line of `xs` (ascending
+// x of the grid's column lines) at a stretch of white space: such a run shows
+// the texts of several cells in one string. Each piece's place is estimated
+// from its share of the run's characters, so a line counts as falling in a
+// stretch when it lies within one character of the stretch's estimated place.
+// A run crossing a line inside a word stays whole. `tags`, when given, holds one
+// value per run and is kept alongside: each piece takes its run's value.
+void split_runs_at_column_lines(std::vector<TextRun>& runs, std::span<const double> xs,
+                                std::vector<std::size_t>* tags = nullptr);
+
+// Removes title rows (a full-width cell of one row with more than 5 bytes of
+// text and no other text) from the top and the bottom of the table. A
+// full-width cell that covers several rows is a header block, not a title:
+// trimming its first row would leave the rows below it without cells.
 void trim_title_rows(Table& table);
 
 // The index of the entry of ascending `boundaries` nearest to `value`, the

@@ -218,6 +218,20 @@ bool stack_table(std::span<const RuleLine> stack, const StackInput& in, WorkBudg
   }
   if (rows < 2) return true;
 
+  // A row whose text runs on across the column edges (a note or a paragraph
+  // between two rules) is cut into pieces of words rather than read in
+  // columns: it does not count towards the rows a table needs.
+  auto text_crosses_edges = [&](std::size_t b) {
+    for (const TextLine* line : band_lines[b]) {
+      for (const LineSegment& segment : line_segments(*line)) {
+        for (std::size_t c = 1; c < columns; ++c) {
+          if (segment.x0 < xs[c] - kColumnSlack && segment.x1 > xs[c] + kColumnSlack) return true;
+        }
+      }
+    }
+    return false;
+  };
+
   Table table;
   std::vector<std::vector<TextExtent>> extents(columns);
   std::size_t full_rows = 0;
@@ -240,7 +254,7 @@ bool stack_table(std::span<const RuleLine> stack, const StackInput& in, WorkBudg
       if (!cell.text.empty()) ++filled;
       table.cells.push_back(std::move(cell));
     }
-    if (filled >= 2) ++full_rows;
+    if (filled >= 2 && !text_crosses_edges(r)) ++full_rows;
   }
   if (full_rows < required_rows) return true;
 

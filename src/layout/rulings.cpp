@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 #include "base/numeric.h"
+#include "base/unicode.h"
 
 namespace tolvex {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Pieces whose positions lie this close, and whose extents touch within it,
 // are one ruling.
@@ -25,30 +23,9 @@ constexpr double kCrossingSlack = 3;
 constexpr std::size_t kStrikeThroughBudget = std::size_t{1} << 24;
 constexpr std::size_t kCrossingBudget = std::size_t{1} << 26;
 
-// A box over points with NaN coordinates left out; NaN until a point counts.
-struct Box {
-  double x0 = kNaN, y0 = kNaN, x1 = kNaN, y1 = kNaN;
-
-  void add(double x, double y) {
-    x0 = std::fmin(x0, x);
-    x1 = std::fmax(x1, x);
-    y0 = std::fmin(y0, y);
-    y1 = std::fmax(y1, y);
-  }
-  void add(const Box& other) {
-    add(other.x0, other.y0);
-    add(other.x1, other.y1);
-  }
-  // Width and height, both 0 unless the box has area.
-  double w() const { return has_area() ? x1 - x0 : 0; }
-  double h() const { return has_area() ? y1 - y0 : 0; }
-  bool has_area() const { return x1 > x0 && y1 > y0; }
-};
-
-Box box_of(const Subpath& subpath) {
-  const PointBounds bounds = subpath_bounds(subpath);
-  return Box{bounds.x0, bounds.y0, bounds.x1, bounds.y1};
-}
+// Width and height of a box, both 0 unless it has area.
+double area_width(const Box& box) { return box.has_area() ? box.width() : 0; }
+double area_height(const Box& box) { return box.has_area() ? box.height() : 0; }
 
 Ruling horizontal(double y, double x0, double x1) {
   return {.kind = RulingKind::Horizontal, .position = y, .start = x0, .end = x1};
@@ -57,21 +34,64 @@ Ruling vertical(double x, double y0, double y1) {
   return {.kind = RulingKind::Vertical, .position = x, .start = y0, .end = y1};
 }
 
+// The unrotated lines with text, by the centre of their box from the bottom
+// up, to find the text that a filled bar lies behind.
+class LineCentres {
+public:
+  explicit LineCentres(std::span<const TextLine> lines) {
+    for (const TextLine& line : lines) {
+      const double centre = (line.y0 + line.y1) / 2;
+      if (std::fabs(line.angle) < kUnrotatedAngle && !std::isnan(centre) && !is_blank(line.text))
+        lines_.push_back({centre, &line});
+    }
+    std::stable_sort(lines_.begin(), lines_.end(),
+                     by_total_order([](const Entry& e) { return e.centre; }));
+  }
+
+  // Whether the centre of a line lies inside the box's height while the line
+  // passes over the box. Past the budget of tests a bar counts as bare.
+  bool holds_text(const Box& box) {
+    auto it = std::partition_point(lines_.begin(), lines_.end(),
+                                   [&](const Entry& e) { return e.centre < box.y0; });
+    for (; it != lines_.end() && it->centre <= box.y1; ++it) {
+      if (++tests_ > kBudget) return false;
+      if (it->line->x1 > box.x0 && it->line->x0 < box.x1) return true;
+    }
+    return false;
+  }
+
+private:
+  struct Entry {
+    double centre;
+    const TextLine* line;
+  };
+  static constexpr std::size_t kBudget = std::size_t{1} << 24;
+  std::vector<Entry> lines_;
+  std::size_t tests_ = 0;
+};
+
 // A filled bar: a horizontal ruling through the middle of a low, long box, a
-// vertical one through a narrow, tall box.
-void add_bar_ruling(const Box& box, std::vector<Ruling>& out) {
-  const double w = box.w();
-  const double h = box.h();
+// vertical one through a narrow, tall box. A low box behind a line of text is
+// the background of a row or cell, not a rule through its text: its top and
+// bottom edges are ruled instead, as for a taller band.
+void add_bar_ruling(const Box& box, LineCentres& text, std::vector<Ruling>& out) {
+  const double w = area_width(box);
+  const double h = area_height(box);
   if (h <= 8 && w >= 2 && w >= 3 * std::fmax(h, 0.5)) {
-    out.push_back(horizontal((box.y0 + box.y1) / 2, box.x0, box.x1));
+    if (text.holds_text(box)) {
+      out.push_back(horizontal(box.y0, box.x0, box.x1));
+      out.push_back(horizontal(box.y1, box.x0, box.x1));
+    } else {
+      out.push_back(horizontal((box.y0 + box.y1) / 2, box.x0, box.x1));
+    }
   } else if (w <= 8 && h >= 2 && h >= 3 * std::fmax(w, 0.5)) {
     out.push_back(vertical((box.x0 + box.x1) / 2, box.y0, box.y1));
   }
 }
 
 bool is_long_bar(const Box& box) {
-  const double w = box.w();
-  const double h = box.h();
+  const double w = area_width(box);
+  const double h = area_height(box);
   return (h <= 8 && w >= 24 && w >= 3 * std::fmax(h, 1)) ||
          (w <= 8 && h >= 24 && h >= 3 * std::fmax(w, 1));
 }
@@ -86,29 +106,30 @@ void add_edge_ruling(const PathSegment& p, const PathSegment& q, std::vector<Rul
   }
 }
 
-void add_fill_only_rulings(const PaintedPath& path, std::vector<Ruling>& out) {
-  Box whole;
+void add_fill_only_rulings(const PaintedPath& path, LineCentres& text, std::vector<Ruling>& out) {
+  PointBounds whole;
   std::vector<Box> boxes;
   boxes.reserve(path.subpaths.size());
   for (const Subpath& subpath : path.subpaths) {
-    boxes.push_back(box_of(subpath));
+    boxes.push_back(subpath_bounds(subpath));
     whole.add(boxes.back());
   }
   // A wide, low filled box (a shaded band) is ruled along both long edges.
-  const double w = whole.w();
-  const double h = whole.h();
+  const double w = area_width(whole);
+  const double h = area_height(whole);
   if (w >= 200 && h <= 80 && h > 8) {
     out.push_back(horizontal(whole.y0, whole.x0, whole.x1));
     out.push_back(horizontal(whole.y1, whole.x0, whole.x1));
   }
   for (const Box& box : boxes)
-    add_bar_ruling(box, out);
+    add_bar_ruling(box, text, out);
 }
 
 void add_outline_rulings(const PaintedPath& path, std::vector<Ruling>& out) {
   for (const Subpath& subpath : path.subpaths) {
     const std::vector<PathSegment>& segments = subpath.segments;
-    if (path.fill && path.stroke && subpath.closed && is_long_bar(box_of(subpath))) continue;
+    if (path.fill && path.stroke && subpath.closed && is_long_bar(subpath_bounds(subpath)))
+      continue;
     for (std::size_t i = 1; i < segments.size(); ++i)
       add_edge_ruling(segments[i - 1], segments[i], out);
     if (subpath.closed && segments.size() >= 2)
@@ -203,11 +224,13 @@ void mark_strike_throughs(std::span<const Ruling> rulings, std::span<const std::
 
 } // namespace
 
-std::vector<Ruling> ruling_candidates(std::span<const PaintedPath> paths) {
+std::vector<Ruling> ruling_candidates(std::span<const PaintedPath> paths,
+                                      std::span<const TextLine> lines) {
+  LineCentres text(lines);
   std::vector<Ruling> out;
   for (const PaintedPath& path : paths) {
     if (path.fill && !path.stroke) {
-      add_fill_only_rulings(path, out);
+      add_fill_only_rulings(path, text, out);
     } else {
       add_outline_rulings(path, out);
     }
@@ -236,7 +259,7 @@ std::vector<Ruling> merge_collinear_rulings(std::span<const Ruling> rulings) {
 
 std::vector<Ruling> find_page_rulings(std::span<const PaintedPath> paths,
                                       std::span<const TextLine> lines) {
-  std::vector<Ruling> candidates = ruling_candidates(paths);
+  std::vector<Ruling> candidates = ruling_candidates(paths, lines);
   drop_strike_through_rulings(candidates, lines);
   return merge_collinear_rulings(candidates);
 }
@@ -299,11 +322,7 @@ std::vector<RulingComponent> group_rulings(std::span<const Ruling> rulings) {
   }
   const std::vector<ComponentBox> boxes = component_boxes(components);
   for (std::size_t c = 0; c < components.size(); ++c) {
-    components[c].x0 = boxes[c].x0;
-    components[c].y0 = boxes[c].y0;
-    components[c].x1 = boxes[c].x1;
-    components[c].y1 = boxes[c].y1;
-    components[c].is_grid = boxes[c].is_grid;
+    static_cast<ComponentBox&>(components[c]) = boxes[c];
   }
   return components;
 }
@@ -312,7 +331,7 @@ std::vector<ComponentBox> component_boxes(std::span<const RulingComponent> compo
   std::vector<ComponentBox> boxes;
   boxes.reserve(components.size());
   for (const RulingComponent& component : components) {
-    Box box;
+    PointBounds box;
     std::size_t horizontals = 0;
     std::size_t verticals = 0;
     for (const Ruling& ruling : component.rulings) {
@@ -326,11 +345,7 @@ std::vector<ComponentBox> component_boxes(std::span<const RulingComponent> compo
         box.add(ruling.position, ruling.end);
       }
     }
-    boxes.push_back({.x0 = box.x0,
-                     .y0 = box.y0,
-                     .x1 = box.x1,
-                     .y1 = box.y1,
-                     .is_grid = horizontals >= 2 && verticals >= 2});
+    boxes.push_back({box, horizontals >= 2 && verticals >= 2});
   }
   return boxes;
 }

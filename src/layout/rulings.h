@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "base/geometry.h"
 #include "content/page_content.h"
 #include "layout/layout.h"
 
@@ -28,26 +29,26 @@ struct Ruling {
 
 // The box of a set of rulings and whether it has at least two rulings of each
 // kind.
-struct ComponentBox {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+struct ComponentBox : Box {
   bool is_grid = false;
 
   friend bool operator==(const ComponentBox&, const ComponentBox&) = default;
 };
 
-// A connected set of crossing rulings, members in the order of the page's
-// ruling list (horizontal ones first).
-struct RulingComponent {
+// A connected set of crossing rulings with its box and grid flag, members in
+// the order of the page's ruling list (horizontal ones first).
+struct RulingComponent : ComponentBox {
   std::vector<Ruling> rulings;
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool is_grid = false;
 };
 
 // The rulings the paths draw, in path, subpath and segment order: long filled
 // bars and the edges of wide, low filled boxes, and the horizontal and vertical
 // edges of every other path (except closed long thin bars that are filled and
-// stroked, which are shapes rather than rules).
-std::vector<Ruling> ruling_candidates(std::span<const PaintedPath> paths);
+// stroked, which are shapes rather than rules). A low filled bar behind the
+// middle of an unrotated line of `lines` is a row's background: its two long
+// edges are ruled, not its middle.
+std::vector<Ruling> ruling_candidates(std::span<const PaintedPath> paths,
+                                      std::span<const TextLine> lines = {});
 
 // Removes, keeping the order of the rest, the horizontal rulings that cross
 // the text of an unrotated line between 0.18 and 0.55 of its size above the

@@ -10,6 +10,40 @@
 
 namespace tolvex {
 
+namespace {
+
+// Dots that lead the eye from a label to its value.
+bool is_leader_dot(char32_t c) {
+  return c == U'.' || c == 0x00B7 || c == 0x2024 || c == 0x2025 || c == 0x2026;
+}
+
+// The number of leader dots the text ends with, white space between them not
+// counted, carried on from `before` when the text holds nothing else.
+std::size_t trailing_dots(std::string_view text, std::size_t before) {
+  std::size_t dots = before;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = next_code_point(text, pos);
+    if (is_leader_dot(c)) {
+      ++dots;
+    } else if (!is_white_space(c)) {
+      dots = 0;
+    }
+  }
+  return dots;
+}
+
+bool starts_with_leader_dot(std::string_view text) {
+  const std::string_view trimmed = trim_white_space(text);
+  std::size_t pos = 0;
+  return !trimmed.empty() && is_leader_dot(next_code_point(trimmed, pos));
+}
+
+// A row of at least this many dots ends a segment however close the value
+// after it stands.
+constexpr std::size_t kLeaderDots = 4;
+
+} // namespace
+
 std::vector<LineSegment> line_segments(const TextLine& line) {
   std::vector<const TextRun*> runs;
   for (const TextRun& run : line.runs)
@@ -19,17 +53,25 @@ std::vector<LineSegment> line_segments(const TextLine& line) {
 
   const double gap = std::fmax(0.9 * line.size, 3.0);
   std::vector<LineSegment> segments;
+  std::size_t dots = 0; // leader dots the current segment ends with
   for (const TextRun* run : runs) {
     const double end = run->x + run->width;
     // A run starting inside or just after the current piece joins it, so
-    // overlapping text never opens a segment.
+    // overlapping text never opens a segment; a run after a row of leader
+    // dots starts one of its own.
     if (!segments.empty() && !(run->x - segments.back().x1 > gap)) {
       LineSegment& current = segments.back();
-      current.x1 = std::fmax(current.x1, end);
-      current.runs.push_back(run);
-      continue;
+      const bool after_leaders =
+          dots >= kLeaderDots && !starts_with_leader_dot(run->text) && run->x >= current.x1 - 0.5;
+      if (!after_leaders) {
+        current.x1 = std::fmax(current.x1, end);
+        current.runs.push_back(run);
+        dots = trailing_dots(run->text, dots);
+        continue;
+      }
     }
     segments.push_back({.x0 = run->x, .x1 = end, .runs = {run}});
+    dots = trailing_dots(run->text, 0);
   }
   return segments;
 }

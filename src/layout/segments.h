@@ -22,8 +22,10 @@ struct LineSegment {
 };
 
 // The line's non-blank runs by ascending x, cut wherever a run starts more than
-// max(0.9 x the line's size, 3) right of the farthest end reached so far.
-// Empty when the line has no non-blank run.
+// max(0.9 x the line's size, 3) right of the farthest end reached so far, and
+// after a row of at least four leader dots (a label's dots up to its value)
+// before a run that starts no sooner than they end. Empty when the line has no
+// non-blank run.
 std::vector<LineSegment> line_segments(const TextLine& line);
 
 // Column boundaries in left..right from the gaps of at least 6 between the

@@ -303,26 +303,21 @@ std::optional<TextLine> build_rotated_line(std::vector<TextRun> runs, double ang
   if (text.empty()) return std::nullopt;
 
   // u = (cos, sin) runs along the line, n = (-sin, cos) towards the top of the text.
-  const double inf = std::numeric_limits<double>::infinity();
-  double min_x = inf, min_y = inf, max_x = -inf, max_y = -inf;
+  // Edges no corner lands on (NaN coordinates) stay infinite.
+  PointBounds box(Box::inverted());
   for (const TextRun& run : runs) {
     for (double w : {0.0, run.width}) {
       for (double h : {-0.25 * t, 0.85 * t}) {
-        const double px = run.x + w * cos - h * sin;
-        const double py = run.y + w * sin + h * cos;
-        min_x = std::fmin(min_x, px);
-        min_y = std::fmin(min_y, py);
-        max_x = std::fmax(max_x, px);
-        max_y = std::fmax(max_y, py);
+        box.add(run.x + w * cos - h * sin, run.y + w * sin + h * cos);
       }
     }
   }
   TextLine line;
   line.text = std::move(text);
-  line.x0 = min_x;
-  line.y0 = min_y;
-  line.x1 = std::fmax(max_x, min_x + 1);
-  line.y1 = std::fmax(max_y, min_y + 1);
+  line.x0 = box.x0;
+  line.y0 = box.y0;
+  line.x1 = std::fmax(box.x1, box.x0 + 1);
+  line.y1 = std::fmax(box.y1, box.y0 + 1);
   line.size = t;
   line.angle = angle;
   line.runs = std::move(runs);

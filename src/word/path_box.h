@@ -3,17 +3,13 @@
 
 #include <optional>
 
+#include "base/geometry.h"
 #include "content/page_content.h"
 
 namespace tolvex {
 
 // An axis-aligned box in page points, y upwards.
-struct PathBox {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-
-  double width() const { return x1 - x0; }
-  double height() const { return y1 - y0; }
-};
+using PathBox = Box;
 
 // The smallest box holding every segment end point and every control point of a
 // cubic segment whose two coordinates are both finite; nothing when the path has

@@ -143,17 +143,6 @@ TEST(ContentColor, SpacesOfTheResources) {
   EXPECT_EQ(spaces().run("/Spot CS 1 SCN").state.fill_color, (Rgb{0, 0, 0}));
 }
 
-TEST(ContentColor, LabToSrgb) {
-  const std::array<double, 3> d65{0.9505, 1.0, 1.089};
-  const Rgb red = lab_to_rgb(53.24, 80.09, 67.20, d65);
-  EXPECT_NEAR(red.red, 255, 2);
-  EXPECT_NEAR(red.green, 0, 2);
-  EXPECT_NEAR(red.blue, 0, 2);
-  const Rgb mid = lab_to_rgb(53.39, 0, 0, d65);
-  EXPECT_NEAR(mid.red, 128, 2);
-  EXPECT_EQ(mid.red, mid.green);
-}
-
 // Shading patterns and sh: one colour from the function at the middle.
 const Fixture& shadings() {
   static const Fixture fixture(

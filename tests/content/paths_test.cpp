@@ -132,7 +132,7 @@ TEST(ContentPaths, DashAtPaintingTimeIsRecorded) {
 
 TEST(ContentClipping, BoxesIntersectAndTheLastPathIsKept) {
   ContentInterpreter in = run("0 0 100 100 re W n 50 50 200 200 re W n");
-  EXPECT_EQ(in.state.clip_box, (ClipBox{50, 50, 100, 100}));
+  EXPECT_EQ(in.state.clip_box, (Box{50, 50, 100, 100}));
   ASSERT_TRUE(in.state.clip_path);
   EXPECT_EQ(
       *in.state.clip_path,
@@ -140,12 +140,12 @@ TEST(ContentClipping, BoxesIntersectAndTheLastPathIsKept) {
   EXPECT_TRUE(in.paths.empty());
 
   // An empty intersection stays as computed.
-  EXPECT_EQ(run("0 0 10 10 re W n 20 20 10 10 re W n").state.clip_box, (ClipBox{20, 20, 10, 10}));
+  EXPECT_EQ(run("0 0 10 10 re W n 20 20 10 10 re W n").state.clip_box, (Box{20, 20, 10, 10}));
 }
 
 TEST(ContentClipping, BoxIncludesControlPointsAndDeviceMapping) {
-  EXPECT_EQ(run("0 0 m 100 100 200 0 300 100 c W n").state.clip_box, (ClipBox{0, 0, 300, 100}));
-  EXPECT_EQ(run("2 0 0 2 10 10 cm 0 0 5 5 re W* n").state.clip_box, (ClipBox{10, 10, 20, 20}));
+  EXPECT_EQ(run("0 0 m 100 100 200 0 300 100 c W n").state.clip_box, (Box{0, 0, 300, 100}));
+  EXPECT_EQ(run("2 0 0 2 10 10 cm 0 0 5 5 re W* n").state.clip_box, (Box{10, 10, 20, 20}));
 }
 
 TEST(ContentClipping, PendingClipWaitsForThePathEnd) {
@@ -156,7 +156,7 @@ TEST(ContentClipping, PendingClipWaitsForThePathEnd) {
 
   // The clip applies at the painting operator, which still paints the whole path.
   ContentInterpreter painted = run("0 0 10 10 re W f");
-  EXPECT_EQ(painted.state.clip_box, (ClipBox{0, 0, 10, 10}));
+  EXPECT_EQ(painted.state.clip_box, (Box{0, 0, 10, 10}));
   ASSERT_EQ(painted.paths.size(), 1u);
   EXPECT_EQ(painted.paths[0].subpaths, *painted.state.clip_path);
 
@@ -170,7 +170,7 @@ TEST(ContentClipping, ClipWhosePathLosesItsMoveKeepsTheOldPath) {
   // W records the box of the lone move; painting drops the move, so the box
   // applies but the clip path is left as it was.
   ContentInterpreter in = run("0 0 100 100 re W n 5 5 m W f");
-  EXPECT_EQ(in.state.clip_box, (ClipBox{5, 5, 5, 5}));
+  EXPECT_EQ(in.state.clip_box, (Box{5, 5, 5, 5}));
   ASSERT_TRUE(in.state.clip_path);
   EXPECT_EQ(in.state.clip_path->size(), 1u);
   EXPECT_EQ(in.state.clip_path->at(0).segments.size(), 4u);
@@ -184,14 +184,14 @@ TEST(ContentClipping, NanCoordinatesAreSkipped) {
   line_to(in, 40, 40);
   set_clip(in);
   end_path(in);
-  EXPECT_EQ(in.state.clip_box, (ClipBox{10, 10, 40, 40}));
+  EXPECT_EQ(in.state.clip_box, (Box{10, 10, 40, 40}));
 
   // A path of NaN points only leaves the old box.
   move_to(in, nan, nan);
   line_to(in, nan, nan);
   set_clip(in);
   end_path(in);
-  EXPECT_EQ(in.state.clip_box, (ClipBox{10, 10, 40, 40}));
+  EXPECT_EQ(in.state.clip_box, (Box{10, 10, 40, 40}));
 }
 
 } // namespace

@@ -7,12 +7,14 @@
 #include "content/page.h"
 #include "core/document.h"
 #include "core/filters.h"
+#include "support/fixture_files.h"
 
 namespace tolvex {
 namespace {
 
 Document open_fixture(const std::string& name) {
-  auto document = Document::open(std::string(TOLVEX_FIXTURES_DIR) + "/content/" + name);
+  auto document = Document::open(std::string(TOLVEX_FIXTURES_DIR) + "/" +
+                                 (name.find('/') == std::string::npos ? "content/" : "") + name);
   if (!document) throw std::runtime_error(document.error().display());
   return std::move(*document);
 }
@@ -114,6 +116,31 @@ TEST(Producers, FormFieldAppearancesStayInTheirWidgets) {
       EXPECT_TRUE(run.x >= w->x0 && run.x <= w->x1 && run.y >= w->y0 && run.y <= w->y1)
           << run.text << " at " << run.x << " " << run.y;
     }
+  }
+}
+
+// Pictures in a CIE L*a*b* space written by ghostscript (an image, a palette
+// over the space and an inline picture, both naming it as a resource) show the
+// colours poppler renders for them (tests/fixtures/images/lab/make_fixtures.sh),
+// not their samples read as RGB.
+TEST(Producers, GhostscriptLabPicturesShowTheirColours) {
+  const Document document = open_fixture("images/lab/lab.pdf");
+  ASSERT_EQ(document.pages.size(), 1u);
+  const PageContent content = interpret_page(document.pages[0], document.file);
+  ASSERT_EQ(content.images.size(), 3u);
+  EXPECT_EQ(content.failed_images, 0u);
+  const std::vector<std::vector<std::string>> rows =
+      testing::fixture_rows("images/lab/lab.expected");
+  ASSERT_EQ(rows.size(), 15u);
+  for (const std::vector<std::string>& row : rows) {
+    ASSERT_EQ(row.size(), 6u);
+    SCOPED_TRACE(row[0] + " " + row[2]);
+    const PlacedImage& picture = content.images.at(std::stoul(row[0]));
+    const Bytes pixels = png_rgb_pixels(picture.image);
+    const std::size_t at = 3 * std::stoul(row[2]);
+    ASSERT_LT(at + 2, pixels.size());
+    for (std::size_t c = 0; c < 3; ++c)
+      EXPECT_NEAR(pixels[at + c], std::stoi(row[3 + c]), 3) << "channel " << c;
   }
 }
 

@@ -12,7 +12,6 @@ namespace tolvex {
 namespace {
 
 using test::PdfBuilder;
-using Box = std::array<double, 4>;
 
 using test::open_ok;
 

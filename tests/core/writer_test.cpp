@@ -475,7 +475,7 @@ TEST(Writer, OutputReopensWithThePagesAndTheirContent) {
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(as_chars(page_content(pages[0], *reopened)), "(page 3) Tj");
   EXPECT_EQ(as_chars(page_content(pages[1], *reopened)), "(page 1) Tj");
-  EXPECT_EQ(pages[0].media_box, (std::array<double, 4>{0, 0, 200, 100}));
+  EXPECT_EQ(pages[0].media_box, (Box{0, 0, 200, 100}));
   const DocumentSummary summary = document_summary(*reopened, pages.size(), path);
   EXPECT_EQ(summary.title, "Three");
   EXPECT_EQ(summary.author, "Someone");

@@ -236,11 +236,105 @@ TEST(ImagePipeline, SampleDepthsAndDeviceSpaces) {
        {10, 20, 30}},
       {"/Width 1 /Height 1 /ColorSpace /CalRGB /BitsPerComponent 8", {1, 2, 3}, {1, 2, 3}},
       {"/Width 1 /Height 1 /ColorSpace [/CalGray << >>] /BitsPerComponent 8", {9}, {9, 9, 9}},
+      // The names and one-element arrays the colour operators know read the same.
+      {"/Width 1 /Height 1 /ColorSpace /CalCMYK /BitsPerComponent 8",
+       {255, 0, 0, 0},
+       {0, 255, 255}},
+      {"/Width 1 /Height 1 /ColorSpace /CalGray /BitsPerComponent 8", {9}, {9, 9, 9}},
+      {"/Width 1 /Height 1 /ColorSpace [/DeviceGray] /BitsPerComponent 8", {9}, {9, 9, 9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entries);
     EXPECT_EQ(rgb_pixels(c.entries, c.data), c.rgb);
   }
+}
+
+// A tint transform that maps tints to an alternate colour in a fixed way.
+class FakeTints : public TintTransform {
+public:
+  bool evaluate(const Object& function, std::span<const double> tints,
+                std::span<double> out) const override {
+    if (function.as_dict() == nullptr) return false;
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = i < tints.size() ? tints[i] : 0.5;
+    return true;
+  }
+};
+
+TEST(ImagePipeline, SeparationAndDeviceNSamplesAreTints) {
+  // Without an evaluator tints show as grey: 1 − tint, Π(1 − tint) for DeviceN.
+  EXPECT_EQ(rgb_pixels("/Width 2 /Height 1 /BitsPerComponent 8 "
+                       "/ColorSpace [/Separation /Spot /DeviceCMYK << /FunctionType 2 >>]",
+                       Bytes{0, 255}),
+            (Bytes{255, 255, 255, 0, 0, 0}));
+  // DeviceN has one component per name.
+  EXPECT_EQ(rgb_pixels("/Width 1 /Height 1 /BitsPerComponent 8 "
+                       "/ColorSpace [/DeviceN [/A /B] /DeviceCMYK << /FunctionType 4 >>]",
+                       Bytes{128, 0}),
+            (Bytes{127, 127, 127}));
+  EXPECT_FALSE(decode(build_image("/Width 2 /Height 1 /BitsPerComponent 8 "
+                                  "/ColorSpace [/DeviceN [/A /B /C] /DeviceRGB << >>]",
+                                  Bytes{1, 2, 3}))); // needs 6 bytes
+  // Without a usable list of names DeviceN counts one colorant, as Separation does.
+  for (const char* names : {"/A", "[]", ""}) {
+    SCOPED_TRACE(names);
+    EXPECT_EQ(
+        rgb_pixels(std::string("/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace [/DeviceN ") +
+                       names + "]",
+                   Bytes{0, 255}),
+        (Bytes{255, 255, 255, 0, 0, 0}));
+  }
+
+  // The built-in evaluator runs the tint transform: a full tint of this spot
+  // colour is black, not white.
+  EXPECT_EQ(rgb_pixels("/Width 3 /Height 1 /BitsPerComponent 8 "
+                       "/ColorSpace [/Separation /Spot /DeviceCMYK << /FunctionType 2 "
+                       "/Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >>]",
+                       Bytes{0, 255, 128}),
+            (Bytes{255, 255, 255, 0, 0, 0, 127, 127, 127}));
+
+  // With an evaluator of the context's the alternate space gives the colour.
+  const FakeTints tints;
+  ImageContext context;
+  context.tint_transform = &tints;
+  EXPECT_EQ(rgb_pixels("/Width 1 /Height 1 /BitsPerComponent 8 "
+                       "/ColorSpace [/DeviceN [/A /B /C] /DeviceRGB << >>]",
+                       Bytes{255, 0, 51}, context),
+            (Bytes{255, 0, 51}));
+  EXPECT_EQ(rgb_pixels("/Width 1 /Height 1 /BitsPerComponent 8 "
+                       "/ColorSpace [/Separation /Spot /DeviceCMYK << >>]",
+                       Bytes{255}, context),
+            (Bytes{0, 63, 63})); // C = 1, M = Y = K = 0.5
+  // A function it cannot evaluate falls back to grey.
+  EXPECT_EQ(rgb_pixels("/Width 1 /Height 1 /BitsPerComponent 8 "
+                       "/ColorSpace [/Separation /Spot /DeviceRGB 7]",
+                       Bytes{51}, context),
+            (Bytes{204, 204, 204}));
+}
+
+TEST(ImagePipeline, LabSamplesPalettesAndAlternatesAreConvertedFromLab) {
+  // Bytes span L* 0..100 and the a* and b* ranges: 128 is a* = b* = 0 here.
+  const std::string lab = "[/Lab << /WhitePoint [0.9505 1 1.089] /Range [-128 127 -128 127] >>]";
+  const std::array<double, 3> d65{0.9505, 1.0, 1.089};
+  const Rgb red =
+      lab_to_rgb(136 / 255.0 * 100, -128 + 208 / 255.0 * 255, -128 + 195 / 255.0 * 255, d65);
+  EXPECT_EQ(rgb_pixels("/Width 3 /Height 1 /BitsPerComponent 8 /ColorSpace " + lab,
+                       Bytes{255, 128, 128, 0, 128, 128, 136, 208, 195}),
+            (Bytes{255, 255, 255, 0, 0, 0, red.red, red.green, red.blue}));
+  // A palette over Lab reads its entries the same way.
+  EXPECT_EQ(rgb_pixels("/Width 2 /Height 1 /BitsPerComponent 1 /ColorSpace [/Indexed " + lab +
+                           " 1 <FF8080 008080>]",
+                       Bytes{0x40}),
+            (Bytes{255, 255, 255, 0, 0, 0}));
+  // A tint space over Lab: the transform's outputs (1, 0.5, 0.5) are L*, a* and b*.
+  const FakeTints tints;
+  ImageContext context;
+  context.tint_transform = &tints;
+  const Rgb dark = lab_to_rgb(1, 0.5, 0.5, d65);
+  EXPECT_EQ(rgb_pixels("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace [/Separation /Spot " +
+                           lab + " << >>]",
+                       Bytes{255}, context),
+            (Bytes{dark.red, dark.green, dark.blue}));
 }
 
 TEST(ImagePipeline, OneBitGreyWithHalfItsDataIsBlackBelow) {
@@ -310,69 +404,6 @@ TEST(ImagePipeline, IndexedPalettesAreReadInTheirBaseSpace) {
                     });
     EXPECT_EQ(pixels_of(decode(built)).pixels, c.rgb);
   }
-}
-
-// A tint transform that maps tints to an alternate colour in a fixed way.
-class FakeTints : public TintTransform {
-public:
-  bool evaluate(const Object& function, std::span<const double> tints,
-                std::span<double> out) const override {
-    if (function.as_dict() == nullptr) return false;
-    for (std::size_t i = 0; i < out.size(); ++i)
-      out[i] = i < tints.size() ? tints[i] : 0.5;
-    return true;
-  }
-};
-
-TEST(ImagePipeline, SeparationAndDeviceNSamplesAreTints) {
-  // Without an evaluator tints show as grey: 1 − tint, Π(1 − tint) for DeviceN.
-  EXPECT_EQ(rgb_pixels("/Width 2 /Height 1 /BitsPerComponent 8 "
-                       "/ColorSpace [/Separation /Spot /DeviceCMYK << /FunctionType 2 >>]",
-                       Bytes{0, 255}),
-            (Bytes{255, 255, 255, 0, 0, 0}));
-  // DeviceN has one component per name.
-  EXPECT_EQ(rgb_pixels("/Width 1 /Height 1 /BitsPerComponent 8 "
-                       "/ColorSpace [/DeviceN [/A /B] /DeviceCMYK << /FunctionType 4 >>]",
-                       Bytes{128, 0}),
-            (Bytes{127, 127, 127}));
-  EXPECT_FALSE(decode(build_image("/Width 2 /Height 1 /BitsPerComponent 8 "
-                                  "/ColorSpace [/DeviceN [/A /B /C] /DeviceRGB << >>]",
-                                  Bytes{1, 2, 3}))); // needs 6 bytes
-  // Without a usable list of names DeviceN counts one colorant, as Separation does.
-  for (const char* names : {"/A", "[]", ""}) {
-    SCOPED_TRACE(names);
-    EXPECT_EQ(
-        rgb_pixels(std::string("/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace [/DeviceN ") +
-                       names + "]",
-                   Bytes{0, 255}),
-        (Bytes{255, 255, 255, 0, 0, 0}));
-  }
-
-  // The built-in evaluator runs the tint transform: a full tint of this spot
-  // colour is black, not white.
-  EXPECT_EQ(rgb_pixels("/Width 3 /Height 1 /BitsPerComponent 8 "
-                       "/ColorSpace [/Separation /Spot /DeviceCMYK << /FunctionType 2 "
-                       "/Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >>]",
-                       Bytes{0, 255, 128}),
-            (Bytes{255, 255, 255, 0, 0, 0, 127, 127, 127}));
-
-  // With an evaluator of the context's the alternate space gives the colour.
-  const FakeTints tints;
-  ImageContext context;
-  context.tint_transform = &tints;
-  EXPECT_EQ(rgb_pixels("/Width 1 /Height 1 /BitsPerComponent 8 "
-                       "/ColorSpace [/DeviceN [/A /B /C] /DeviceRGB << >>]",
-                       Bytes{255, 0, 51}, context),
-            (Bytes{255, 0, 51}));
-  EXPECT_EQ(rgb_pixels("/Width 1 /Height 1 /BitsPerComponent 8 "
-                       "/ColorSpace [/Separation /Spot /DeviceCMYK << >>]",
-                       Bytes{255}, context),
-            (Bytes{0, 63, 63})); // C = 1, M = Y = K = 0.5
-  // A function it cannot evaluate falls back to grey.
-  EXPECT_EQ(rgb_pixels("/Width 1 /Height 1 /BitsPerComponent 8 "
-                       "/ColorSpace [/Separation /Spot /DeviceRGB 7]",
-                       Bytes{51}, context),
-            (Bytes{204, 204, 204}));
 }
 
 TEST(ImagePipeline, InlineImageColourSpaceByResourceName) {

@@ -170,7 +170,7 @@ TEST(FallbackTable, ProtrudingTextUnlessAnotherGridHoldsIt) {
   std::vector<TextLine> lines = three_rows();
   lines[0] = words(30, {{"out", -7}, {"a1", 10}, {"b1", 60}}, 5);
   EXPECT_FALSE(build(three_column_lines(), lines));
-  const ComponentBox grid{.x0 = -20, .y0 = 20, .x1 = -2, .y1 = 50, .is_grid = true};
+  const ComponentBox grid{{-20, 20, -2, 50}, true};
   ComponentBox not_grid = grid;
   not_grid.is_grid = false;
   EXPECT_FALSE(build(three_column_lines(), lines, false, {not_grid}));
@@ -203,6 +203,53 @@ TEST(FallbackTable, RowBandsJoinLinesAtMostOneApart) {
   const std::optional<Table> apart = build(rulings, lines);
   ASSERT_TRUE(apart.has_value());
   EXPECT_EQ(apart->rows, 4u);
+}
+
+TEST(FallbackTable, TouchingLinesWithNumbersInOneColumnAreTwoRows) {
+  // The same touching lines as above, holding numbers where they held words:
+  // two values of one column make two rows. A label line over a line of
+  // numbers (no column holds a number twice) still joins it.
+  std::vector<TextLine> lines = {words(30, {{"12", 10}, {"b1", 60}}),
+                                 words(18, {{"13", 10}, {"b2", 60}}),
+                                 words(4, {{"14", 10}, {"b3", 60}})};
+  std::vector<Ruling> rulings = three_column_lines();
+  rulings.push_back(h_rule(0, 0, 100));
+  const std::optional<Table> table = build(rulings, lines);
+  ASSERT_TRUE(table.has_value());
+  EXPECT_EQ(table->rows, 3u);
+  EXPECT_EQ(table->cells[0].text, "12");
+
+  lines[0] = words(30, {{"label", 10}});
+  lines.push_back(words(-9, {{"15", 10}, {"b4", 60}}));
+  for (Ruling& r : rulings) {
+    if (r.kind == RulingKind::Vertical) r.start = -12;
+  }
+  const std::optional<Table> joined = build(rulings, lines);
+  ASSERT_TRUE(joined.has_value());
+  EXPECT_EQ(joined->rows, 3u);
+  EXPECT_EQ(joined->cells[0].text, "label\n13");
+}
+
+TEST(FallbackTable, NumbersApartAtAnUndrawnColumnLineKeepTheirCells) {
+  // The middle line stops half way down: the words of the bottom row share one
+  // cell (above), but two numbers apart at the line keep a cell each, as long
+  // as no text runs across the line.
+  std::vector<TextLine> lines = three_rows();
+  lines[2] = words(4, {{"3.5", 10}, {"4.25", 60}});
+  const std::vector<Ruling> rulings = {h_rule(40, 0, 100), v_rule(0, 0, 40), v_rule(50, 14, 40),
+                                       v_rule(100, 0, 40)};
+  const std::optional<Table> table = build(rulings, lines);
+  ASSERT_TRUE(table.has_value());
+  EXPECT_EQ(placements(*table), (std::vector<Placement>{{0, 0, 1, "a1"},
+                                                        {0, 1, 1, "b1"},
+                                                        {1, 0, 1, "a2"},
+                                                        {1, 1, 1, "b2"},
+                                                        {2, 0, 1, "3.5"},
+                                                        {2, 1, 1, "4.25"}}));
+  lines[2] = words(4, {{"3.5", 10}, {"4.25", 60}, {"x", 35}}, 20);
+  const std::optional<Table> crossed = build(rulings, lines);
+  ASSERT_TRUE(crossed.has_value());
+  EXPECT_EQ(crossed->cells.back().column_span, 2u);
 }
 
 TEST(FallbackTable, WideFullyRuledGridOnlyForWordOutput) {

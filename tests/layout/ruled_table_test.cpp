@@ -334,6 +334,21 @@ TEST(RuledTable, TrimTitleRowsAtBothEnds) {
   EXPECT_EQ(table.cells[0].row, 0u);
   EXPECT_EQ(table.cells[2].row, 1u);
 
+  // A full-width cell over two rows is a header block, not a title: trimming
+  // its first row would leave the second without a cell.
+  Table block;
+  block.rows = 3;
+  block.columns = 2;
+  block.y0 = 0;
+  block.y1 = 60;
+  block.row_heights = {20, 20, 20};
+  block.row_rules = {true, false, true, true};
+  block.cells = {cell(0, 0, 2, "Header over two rows"), cell(2, 0, 1, "a"), cell(2, 1, 1, "b")};
+  block.cells[0].row_span = 2;
+  trim_title_rows(block);
+  EXPECT_EQ(block.rows, 3u);
+  EXPECT_EQ(block.cells.size(), 3u);
+
   // Every row a title: no rows, no cells.
   Table titles;
   titles.rows = 1;
@@ -345,6 +360,26 @@ TEST(RuledTable, TrimTitleRowsAtBothEnds) {
   EXPECT_EQ(titles.rows, 0u);
   EXPECT_TRUE(titles.cells.empty());
   EXPECT_EQ(titles.row_rules.size(), 1u);
+}
+
+TEST(RuledTable, RunsCutAtColumnLinesInTheirWhiteSpace) {
+  // 30 characters over 180 points: 6 points each, as in a monospaced report.
+  const std::vector<double> xs = {0, 66, 131, 186};
+  std::vector<TextRun> runs = {text_run("Region        Units     Share", 4, 0, 174, 10),
+                               text_run("East coast", 4, -20, 60, 10),
+                               text_run("overflowing_label_text", 4, -40, 132, 10)};
+  std::vector<std::size_t> tags = {7, 8, 9};
+  split_runs_at_column_lines(runs, xs, &tags);
+  std::vector<std::string> texts;
+  for (const TextRun& run : runs)
+    texts.push_back(run.text);
+  // The fields; a space inside a cell and a line inside a word cut nothing.
+  EXPECT_EQ(texts, (std::vector<std::string>{"Region", "Units", "Share", "East coast",
+                                             "overflowing_label_text"}));
+  EXPECT_EQ(tags, (std::vector<std::size_t>{7, 7, 7, 8, 9}));
+  EXPECT_EQ(runs[1].x, 4 + 14 * 6);
+  EXPECT_EQ(runs[1].width, 5 * 6);
+  EXPECT_EQ(runs[2].x, 4 + 24 * 6);
 }
 
 TEST(RuledTable, SharedGridOperations) {

@@ -113,6 +113,25 @@ TEST(Rulings, FilledBarsAndBands) {
                                  h_rule(31, 0, 300)}));
 }
 
+TEST(Rulings, LowFillBehindTextIsARowBackground) {
+  // A 7.5-point fill behind the middle of a line is the row's background: its
+  // two long edges are ruled, not a line through the text. The same fill away
+  // from the text, or behind a rotated line, stays a bar.
+  TextLine line =
+      *build_text_line({text_run("TOTAL", 10, 102, 30, 6), text_run("$5", 280, 102, 10, 6)});
+  const std::vector<PaintedPath> fill = {rect_path(100, 100, 200, 107.5, true, false)};
+  EXPECT_EQ(ruling_candidates(fill, std::vector<TextLine>{line}),
+            (std::vector<Ruling>{h_rule(100, 100, 200), h_rule(107.5, 100, 200)}));
+  EXPECT_EQ(ruling_candidates(fill), (std::vector<Ruling>{h_rule(103.75, 100, 200)}));
+  TextLine above = *build_text_line({text_run("TOTAL", 10, 112, 300, 6)});
+  EXPECT_EQ(ruling_candidates(fill, std::vector<TextLine>{above}),
+            (std::vector<Ruling>{h_rule(103.75, 100, 200)}));
+  TextLine rotated = line;
+  rotated.angle = 90;
+  EXPECT_EQ(ruling_candidates(fill, std::vector<TextLine>{rotated}),
+            (std::vector<Ruling>{h_rule(103.75, 100, 200)}));
+}
+
 TEST(Rulings, CollinearPiecesMerge) {
   // 100 and 105 with x-ranges 4 apart: one ruling at the pairwise mean.
   const std::vector<Ruling> two = {h_rule(105, 104, 200), h_rule(100, 0, 100)};

@@ -32,8 +32,8 @@ std::vector<PageLayout> scanned_pages() {
     PageContent content = interpret_page(page, document->file);
     const auto& box = page.media_box;
     pages.push_back(layout_page(std::move(content.runs), std::move(content.images),
-                                std::move(content.paths), content.failed_images, box[2] - box[0],
-                                box[3] - box[1], page.rotation));
+                                std::move(content.paths), content.failed_images, box.x1 - box.x0,
+                                box.y1 - box.y0, page.rotation));
   }
   return pages;
 }

@@ -21,7 +21,7 @@ inline PageLayout analyse_page(const Document& document, const Page& page) {
   PageContent content = interpret_page(page, document.file);
   const auto& box = page.media_box;
   return layout_page(std::move(content.runs), std::move(content.images), std::move(content.paths),
-                     content.failed_images, box[2] - box[0], box[3] - box[1], page.rotation);
+                     content.failed_images, box.x1 - box.x0, box.y1 - box.y0, page.rotation);
 }
 
 // Page `index` (zero-based) of tests/fixtures/<relative>; throws (which fails

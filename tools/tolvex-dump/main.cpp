@@ -22,6 +22,12 @@
 // picks the entry point of the Excel conversion (the default) or of the Word
 // conversion's flowing or precise pages.
 //
+//   tolvex-dump rulings FILE [--pages SEL] [--password PW]
+//
+// prints the rulings table detection finds on each selected page, grouped into
+// their connected sets: per set its box, grid flag and rulings (kind, position,
+// start, end).
+//
 // A new view: a function taking the parsed Options and an entry in kCommands.
 #include <charconv>
 #include <chrono>
@@ -42,6 +48,7 @@
 #include "core/page_range.h"
 #include "ffi/json.h"
 #include "layout/detect_tables.h"
+#include "layout/rulings.h"
 
 namespace tolvex {
 namespace {
@@ -51,7 +58,8 @@ int usage() {
              "       tolvex-dump content FILE [--pages SEL] [--password PW] [--images DIR] "
              "[--summary]\n"
              "       tolvex-dump tables FILE [--pages SEL] [--password PW] "
-             "[--mode excel|flowing|precise]\n",
+             "[--mode excel|flowing|precise]\n"
+             "       tolvex-dump rulings FILE [--pages SEL] [--password PW]\n",
              stderr);
   return 2;
 }
@@ -253,22 +261,28 @@ void write_page(std::string& text, std::size_t index, const PageLayout& page) {
   });
 }
 
-int dump_layout(const Options& options) {
+// Extracts the selected pages and hands each one's index and analysed page to
+// `fn`; the exit status.
+template <class Fn> int for_each_page_layout(const Options& options, Fn fn) {
   Selection selection = open_selection(options);
   if (!selection.document) return selection.status;
   const std::vector<std::size_t>& indices = selection.indices;
   std::size_t next = 0;
-  auto done =
-      extract_each_page(*selection.document, indices, ConvertContext{}, [&](PageLayout&& page) {
-        std::string text;
-        write_page(text, indices.at(next++), page);
-        print_line(text);
-      });
+  auto done = extract_each_page(*selection.document, indices, ConvertContext{},
+                                [&](PageLayout&& page) { fn(indices.at(next++), page); });
   if (!done) {
     std::fprintf(stderr, "%s\n", done.error().display().c_str());
     return 1;
   }
   return 0;
+}
+
+int dump_layout(const Options& options) {
+  return for_each_page_layout(options, [](std::size_t index, const PageLayout& page) {
+    std::string text;
+    write_page(text, index, page);
+    print_line(text);
+  });
 }
 
 // ---- content -----------------------------------------------------------------------
@@ -447,26 +461,46 @@ int dump_tables(const Options& options) {
   if (options.mode == "flowing") detect = detect_tables_for_word_flowing;
   if (options.mode == "precise") detect = detect_tables_for_word_precise;
   if (!detect) return usage();
-  Selection selection = open_selection(options);
-  if (!selection.document) return selection.status;
-  const std::vector<std::size_t>& indices = selection.indices;
-  std::size_t next = 0;
-  auto done =
-      extract_each_page(*selection.document, indices, ConvertContext{}, [&](PageLayout&& page) {
-        const std::vector<Table> tables = detect(page.paths, page.lines, page.width, page.height);
-        std::string text;
-        Out(text)
-            .integer("page", indices.at(next++) + 1)
-            .number("width", page.width)
-            .number("height", page.height)
-            .array("tables", tables.size(), [&](std::size_t i) { write_table(text, tables[i]); });
-        print_line(text);
-      });
-  if (!done) {
-    std::fprintf(stderr, "%s\n", done.error().display().c_str());
-    return 1;
-  }
-  return 0;
+  return for_each_page_layout(options, [&](std::size_t index, const PageLayout& page) {
+    const std::vector<Table> tables = detect(page.paths, page.lines, page.width, page.height);
+    std::string text;
+    Out(text)
+        .integer("page", index + 1)
+        .number("width", page.width)
+        .number("height", page.height)
+        .array("tables", tables.size(), [&](std::size_t i) { write_table(text, tables[i]); });
+    print_line(text);
+  });
+}
+
+// ---- rulings -----------------------------------------------------------------------
+
+int dump_rulings(const Options& options) {
+  return for_each_page_layout(options, [](std::size_t index, const PageLayout& page) {
+    const std::vector<RulingComponent> components =
+        group_rulings(find_page_rulings(page.paths, page.lines));
+    std::string text;
+    Out(text).integer("page", index + 1).array("components", components.size(), [&](std::size_t i) {
+      const RulingComponent& c = components[i];
+      Out(text)
+          .number("x0", c.x0)
+          .number("y0", c.y0)
+          .number("x1", c.x1)
+          .number("y1", c.y1)
+          .boolean("is_grid", c.is_grid)
+          .array("rulings", c.rulings.size(), [&](std::size_t r) {
+            const Ruling& ruling = c.rulings[r];
+            text += ruling.kind == RulingKind::Horizontal ? "[\"h\"," : "[\"v\",";
+            append_number(text, ruling.position);
+            text.push_back(',');
+            append_number(text, ruling.start);
+            text.push_back(',');
+            append_number(text, ruling.end);
+            text.push_back(']');
+          });
+    });
+    print_line(text);
+  });
 }
 
 struct Command {
@@ -480,6 +514,7 @@ constexpr Command kCommands[] = {
     {"layout", dump_layout, false, false},
     {"content", dump_content, true, false},
     {"tables", dump_tables, false, true},
+    {"rulings", dump_rulings, false, false},
 };
 
 } // namespace

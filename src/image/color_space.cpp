@@ -1,53 +1,48 @@
-#include "content/color_space.h"
+#include "image/color_space.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/numeric.h"
-#include "content/interpreter.h"
 #include "core/file.h"
+#include "core/filters.h"
+#include "image/limits.h"
 
 namespace tolvex {
 
 namespace {
 
-// Colour spaces nest (Indexed over a named space over ICCBased …) at most this
-// deep; a resource that names itself ends here.
-constexpr unsigned kMaxSpaceDepth = 4;
-// DeviceN spaces with more colorants are not used.
-constexpr std::size_t kMaxColorants = 32;
+using Kind = ColorSpace::Kind;
 
-std::shared_ptr<ColorSpace> device(ColorSpace::Kind kind) {
+std::shared_ptr<ColorSpace> device(Kind kind, std::size_t components) {
   auto space = std::make_shared<ColorSpace>();
   space->kind = kind;
-  space->components = kind == ColorSpace::Kind::Gray ? 1 : kind == ColorSpace::Kind::Cmyk ? 4 : 3;
+  space->components = components;
   return space;
 }
 
 std::shared_ptr<ColorSpace> pattern(std::shared_ptr<const ColorSpace> base) {
   auto space = std::make_shared<ColorSpace>();
-  space->kind = ColorSpace::Kind::Pattern;
+  space->kind = Kind::Pattern;
   space->components = base ? base->components : 0;
   space->base = std::move(base);
   return space;
 }
 
 std::shared_ptr<const ColorSpace> device_name(std::string_view name) {
-  if (name == "DeviceGray" || name == "G" || name == "CalGray")
-    return device(ColorSpace::Kind::Gray);
-  if (name == "DeviceRGB" || name == "RGB" || name == "CalRGB")
-    return device(ColorSpace::Kind::Rgb);
-  if (name == "DeviceCMYK" || name == "CMYK" || name == "CalCMYK") {
-    return device(ColorSpace::Kind::Cmyk);
-  }
+  if (name == "DeviceGray" || name == "G" || name == "Gray" || name == "CalGray")
+    return device(Kind::Gray, 1);
+  if (name == "DeviceRGB" || name == "RGB" || name == "CalRGB") return device(Kind::Rgb, 3);
+  if (name == "DeviceCMYK" || name == "CMYK" || name == "CalCMYK") return device(Kind::Cmyk, 4);
   if (name == "Pattern") return pattern(nullptr);
   return nullptr;
 }
 
-// A base that palettes, alternates and patterns may use: not itself a palette,
-// a pattern or (for palettes) a tint space.
+// A base that palettes, alternates and patterns may use: not itself a palette
+// or a pattern.
 bool usable_base(const std::shared_ptr<const ColorSpace>& base) {
-  return base && base->kind != ColorSpace::Kind::Indexed && base->kind != ColorSpace::Kind::Pattern;
+  return base && base->kind != Kind::Indexed && base->kind != Kind::Pattern;
 }
 
 std::shared_ptr<const ColorSpace> parse(const PdfFile& file, const Object& value,
@@ -55,7 +50,7 @@ std::shared_ptr<const ColorSpace> parse(const PdfFile& file, const Object& value
 
 std::shared_ptr<const ColorSpace> lab(const PdfFile& file, const Array& array) {
   auto space = std::make_shared<ColorSpace>();
-  space->kind = ColorSpace::Kind::Lab;
+  space->kind = Kind::Lab;
   space->components = 3;
   const std::optional<Dictionary> dict =
       array.size() > 1 ? resolve_dict(file, array.at(1)) : std::nullopt;
@@ -74,42 +69,52 @@ std::shared_ptr<const ColorSpace> lab(const PdfFile& file, const Array& array) {
   return space;
 }
 
+// An ICC profile by its component count /N: 1, 3 and 4 are the device spaces.
+// With another count the profile's Alternate serves; without one the count
+// decides, held to 1..4 (none read gives 3; 2 is kept, its components shown as
+// they stand).
 std::shared_ptr<const ColorSpace> icc_based(const PdfFile& file, const Array& array,
                                             const Dictionary* resources, unsigned depth) {
   const std::optional<Stream> profile =
       array.size() > 1 ? resolve_stream(file, array.at(1)) : std::nullopt;
-  if (!profile) return nullptr;
-  switch (dict_get_int(file, profile->dictionary, "N").value_or(0)) {
-  case 1: return device(ColorSpace::Kind::Gray);
-  case 3: return device(ColorSpace::Kind::Rgb);
-  case 4: return device(ColorSpace::Kind::Cmyk);
-  default: break;
+  if (!profile) return device(Kind::Rgb, 3);
+  const std::optional<std::int32_t> n = dict_get_int(file, profile->dictionary, "N");
+  if (n == 1) return device(Kind::Gray, 1);
+  if (n == 3) return device(Kind::Rgb, 3);
+  if (n == 4) return device(Kind::Cmyk, 4);
+  if (const Object* alternate = profile->dictionary.get("Alternate")) {
+    if (std::shared_ptr<const ColorSpace> space = parse(file, *alternate, resources, depth + 1)) {
+      return space;
+    }
   }
-  const Object* alternate = profile->dictionary.get("Alternate");
-  return alternate ? parse(file, *alternate, resources, depth + 1) : nullptr;
+  if (!n) return device(Kind::Rgb, 3);
+  if (*n < 2) return device(Kind::Gray, 1);
+  if (*n > 4) return device(Kind::Cmyk, 4);
+  return device(Kind::Rgb, static_cast<std::size_t>(*n));
 }
 
+// A palette. Without a usable base or a readable table it has no base (and no
+// colours of its own): images then show its indices as grey levels.
 std::shared_ptr<const ColorSpace> indexed(const PdfFile& file, const Array& array,
                                           const Dictionary* resources, unsigned depth) {
-  if (array.size() < 4) return nullptr;
-  std::shared_ptr<const ColorSpace> base = parse(file, array.at(1), resources, depth + 1);
-  if (!usable_base(base) || base->kind == ColorSpace::Kind::Separation) return nullptr;
-  const std::optional<double> hival = resolve_number(file, array.at(2));
-  if (!hival) return nullptr;
   auto space = std::make_shared<ColorSpace>();
-  space->kind = ColorSpace::Kind::Indexed;
+  space->kind = Kind::Indexed;
   space->components = 1;
-  space->hival = std::clamp(saturating_cast<std::int32_t>(*hival), 0, 255);
+  if (array.size() < 4) return space;
+  std::shared_ptr<const ColorSpace> base = parse(file, array.at(1), resources, depth + 1);
+  if (!usable_base(base)) return space;
+  if (const std::optional<double> hival = resolve_number(file, array.at(2))) {
+    space->hival = std::clamp(saturating_cast<std::int32_t>(*hival), 0, 255);
+  }
   const Object table = resolve(file, array.at(3));
   if (const Bytes* bytes = table.as_string()) {
     space->palette = *bytes;
   } else if (const Stream* stream = table.as_stream()) {
-    // A palette holds at most 256 entries of four components.
-    Result<Bytes> data = decode_stream_data(file, *stream, std::size_t{64} << 10);
-    if (!data) return nullptr;
+    Result<Bytes> data = decode_stream_data(file, *stream, kMaxPaletteBytes);
+    if (!data) return space;
     space->palette = std::move(*data);
   } else {
-    return nullptr;
+    return space;
   }
   const std::size_t needed = static_cast<std::size_t>(space->hival + 1) * base->components;
   if (space->palette.size() > needed) space->palette.resize(needed);
@@ -117,29 +122,37 @@ std::shared_ptr<const ColorSpace> indexed(const PdfFile& file, const Array& arra
   return space;
 }
 
+// Separation and DeviceN. A DeviceN space without a usable list of names counts
+// one colorant, like a Separation space; without a usable alternate space its
+// tints show as grey.
 std::shared_ptr<const ColorSpace> tint_space(const PdfFile& file, const Array& array,
                                              const Dictionary* resources, unsigned depth,
                                              bool device_n) {
-  if (array.size() < 3) return nullptr;
   auto space = std::make_shared<ColorSpace>();
-  space->kind = ColorSpace::Kind::Separation;
+  space->kind = Kind::Separation;
   space->components = 1;
-  if (device_n) {
+  if (device_n && array.size() > 1) {
     const std::optional<Array> names = resolve_array(file, array.at(1));
-    if (!names || names->empty() || names->size() > kMaxColorants) return nullptr;
-    space->components = names->size();
+    if (names && !names->empty() && names->size() <= kMaxColorants) {
+      space->components = names->size();
+    }
   }
-  std::shared_ptr<const ColorSpace> alternate = parse(file, array.at(2), resources, depth + 1);
-  if (usable_base(alternate) && alternate->kind != ColorSpace::Kind::Separation) {
-    space->base = std::move(alternate);
+  if (array.size() > 2) {
+    std::shared_ptr<const ColorSpace> alternate = parse(file, array.at(2), resources, depth + 1);
+    if (usable_base(alternate) && alternate->kind != Kind::Separation) {
+      space->base = std::move(alternate);
+    }
   }
-  if (array.size() > 3 && space->base) space->tint = Function::load(file, array.at(3));
+  if (array.size() > 3) {
+    space->tint_function = resolve(file, array.at(3));
+    space->tint = Function::load(file, array.at(3));
+  }
   return space;
 }
 
 std::shared_ptr<const ColorSpace> parse(const PdfFile& file, const Object& value,
                                         const Dictionary* resources, unsigned depth) {
-  if (depth >= kMaxSpaceDepth) return nullptr;
+  if (depth >= kMaxColorSpaceDepth) return nullptr;
   const Object space = resolve(file, value);
   if (const std::string* name = space.as_name()) {
     if (std::shared_ptr<const ColorSpace> known = device_name(*name)) return known;
@@ -152,19 +165,16 @@ std::shared_ptr<const ColorSpace> parse(const PdfFile& file, const Object& value
   if (!array || array->empty()) return nullptr;
   const std::optional<std::string> family = resolve_name(file, array->at(0));
   if (!family) return nullptr;
-  if (array->size() == 1) return device_name(*family);
-  if (*family == "CalGray") return device(ColorSpace::Kind::Gray);
-  if (*family == "CalRGB") return device(ColorSpace::Kind::Rgb);
-  if (*family == "CalCMYK") return device(ColorSpace::Kind::Cmyk);
   if (*family == "Lab") return lab(file, *array);
   if (*family == "ICCBased") return icc_based(file, *array, resources, depth);
   if (*family == "Indexed" || *family == "I") return indexed(file, *array, resources, depth);
   if (*family == "Separation") return tint_space(file, *array, resources, depth, false);
   if (*family == "DeviceN") return tint_space(file, *array, resources, depth, true);
-  if (*family == "Pattern") {
+  if (*family == "Pattern" && array->size() > 1) {
     std::shared_ptr<const ColorSpace> base = parse(file, array->at(1), resources, depth + 1);
     return pattern(usable_base(base) ? std::move(base) : nullptr);
   }
+  // The device families, CalGray, CalRGB and CalCMYK with their dictionaries.
   return device_name(*family);
 }
 
@@ -223,7 +233,11 @@ std::optional<Rgb> ColorSpace::to_rgb(std::span<const double> v) const {
     const std::uint8_t c = color_channel(v[0]);
     return Rgb{c, c, c};
   }
-  case Kind::Rgb: return Rgb{color_channel(v[0]), color_channel(v[1]), color_channel(v[2])};
+  case Kind::Rgb: {
+    // Two components (an ICC profile of two) stand as red and green.
+    const double blue = v.size() > 2 ? v[2] : 0;
+    return Rgb{color_channel(v[0]), color_channel(v[1]), color_channel(blue)};
+  }
   case Kind::Cmyk: return cmyk_to_rgb(v[0], v[1], v[2], v[3]);
   case Kind::Lab: {
     const double l = clamp_or_low(v[0], 0, 100);
@@ -238,19 +252,16 @@ std::optional<Rgb> ColorSpace::to_rgb(std::span<const double> v) const {
     const auto index =
         static_cast<std::size_t>(std::clamp(round_ties_away_to<std::int32_t>(v[0]), 0, hival));
     const std::size_t n = base->components;
-    std::array<double, kMaxColorants> entry{};
-    for (std::size_t i = 0; i < n && i < entry.size(); ++i) {
-      const std::size_t at = index * n + i;
-      const double byte = at < palette.size() ? palette[at] / 255.0 : 0;
-      if (base->kind == Kind::Lab) {
-        // Palette bytes span L* 0..100 and the a* and b* ranges.
-        const double lo = i == 0 ? 0 : base->lab_range[2 * (i - 1)];
-        const double hi = i == 0 ? 100 : base->lab_range[2 * (i - 1) + 1];
-        entry[i] = lo + byte * (hi - lo);
-      } else {
-        entry[i] = byte;
-      }
+    if (n == 0 || n > kMaxColorants || (index + 1) * n > palette.size()) return Rgb{0, 0, 0};
+    const std::uint8_t* bytes = palette.data() + index * n;
+    if (base->kind == Kind::Lab) {
+      const std::array<double, 3> lab =
+          base->lab_values(std::span<const std::uint8_t, 3>(bytes, 3));
+      return base->to_rgb(lab);
     }
+    std::array<double, kMaxColorants> entry{};
+    for (std::size_t i = 0; i < n; ++i)
+      entry[i] = bytes[i] / 255.0;
     return base->to_rgb(std::span(entry.data(), n));
   }
   case Kind::Separation: {
@@ -296,6 +307,25 @@ std::optional<Rgb> ColorSpace::initial_color() const {
   case Kind::Pattern: return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::array<double, 3> ColorSpace::lab_values(std::span<const std::uint8_t, 3> bytes) const {
+  std::array<double, 3> out{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double lo = i == 0 ? 0 : lab_range[2 * (i - 1)];
+    const double hi = i == 0 ? 100 : lab_range[2 * (i - 1) + 1];
+    out[i] = lo + bytes[i] / 255.0 * (hi - lo);
+  }
+  return out;
+}
+
+std::uint8_t color_channel(double component) {
+  return static_cast<std::uint8_t>(clamp_or_low(round_ties_away(component * 255.0), 0, 255));
+}
+
+Rgb cmyk_to_rgb(double c, double m, double y, double k) {
+  return {color_channel((1 - c) * (1 - k)), color_channel((1 - m) * (1 - k)),
+          color_channel((1 - y) * (1 - k))};
 }
 
 std::shared_ptr<const ColorSpace> device_color_space(std::string_view name) {
