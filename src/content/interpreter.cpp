@@ -456,9 +456,9 @@ void execute_operator(ContentInterpreter& in, std::string_view name,
         in.state.font_size = *size;
         // The page's fonts are those its own content selects.
         if (depth == 0 && gs.font &&
-            std::find(in.selected_fonts.begin(), in.selected_fonts.end(), gs.font) ==
-                in.selected_fonts.end()) {
-          in.selected_fonts.push_back(gs.font);
+            std::find(in.output.selected_fonts.begin(), in.output.selected_fonts.end(), gs.font) ==
+                in.output.selected_fonts.end()) {
+          in.output.selected_fonts.push_back(gs.font);
         }
       }
     }

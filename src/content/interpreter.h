@@ -29,7 +29,7 @@ namespace tolvex {
 
 class ContentCache;
 struct Font;
-struct PdfFile;
+class PdfFile;
 
 // Content runs at most this many levels deep: the page content at 0, an
 // annotation appearance at 1, each form one below the content that invokes it.
@@ -77,11 +77,10 @@ struct GraphicsState {
 // that failed to load.
 using FontCache = std::unordered_map<std::string, std::shared_ptr<const Font>>;
 
-// The record of one page interpretation. The page content, its forms and its
-// annotation appearances all run on the same interpreter, so the output lists
-// and the counters accumulate over the page.
-struct ContentInterpreter {
-  // Output, in content order.
+// What one page interpretation records, in content order. The page content, its
+// forms and its annotation appearances all run on the same interpreter, so the
+// lists and the counters accumulate over the page.
+struct ContentOutput {
   std::vector<TextRun> runs;
   std::vector<PlacedImage> images;
   std::vector<PaintedPath> paths;
@@ -89,6 +88,18 @@ struct ContentInterpreter {
   // Paint sequence counter shared by painted paths and placed images; each
   // record takes the next number, the first being 1.
   std::uint64_t paint_seq = 0;
+  // Fonts that Tf selected in the page's own content (not in forms or
+  // appearances), each once, in the order first selected.
+  std::vector<std::shared_ptr<const Font>> selected_fonts;
+};
+
+// One page interpretation: the state the operators change (the graphics state
+// and its save stack, the text matrices, the path being built), the scope of
+// the content being run (file, resources, caches), the work budgets of the page,
+// and apart from all of these the output the operators record.
+struct ContentInterpreter {
+  ContentOutput output;
+
   // False: images are passed over without being decoded (InterpretOptions).
   bool place_images = true;
 
@@ -114,9 +125,6 @@ struct ContentInterpreter {
   const PdfFile* file = nullptr; // null: resources cannot be looked up
   Dictionary resources;          // of the content being run
   FontCache font_cache;          // of the content being run
-  // Fonts that Tf selected in the page's own content (not in forms or
-  // appearances), each once, in the order first selected.
-  std::vector<std::shared_ptr<const Font>> selected_fonts;
   // What the document's pages share, when the caller keeps it; null otherwise.
   ContentCache* cache = nullptr;
   // Colour spaces that indirect resource entries named, by object number, so

@@ -84,7 +84,7 @@ void run_annotation(ContentInterpreter& in, const Object& element) {
 std::vector<EmbeddedFont> embeddable_fonts(const ContentInterpreter& in) {
   std::vector<EmbeddedFont> out;
   std::unordered_set<std::string> taken;
-  for (const std::shared_ptr<const Font>& font : in.selected_fonts) {
+  for (const std::shared_ptr<const Font>& font : in.output.selected_fonts) {
     if (!font || !font->embedded) continue;
     if (taken.insert(font->embedded->base_font).second) out.push_back(*font->embedded);
   }
@@ -103,11 +103,11 @@ PageContent interpret(const Page& page, const PdfFile& file, ContentCache* cache
     for (const Object& element : *annotations)
       run_annotation(in, element);
   }
-  return PageContent{.runs = std::move(in.runs),
-                     .images = std::move(in.images),
-                     .paths = std::move(in.paths),
+  return PageContent{.runs = std::move(in.output.runs),
+                     .images = std::move(in.output.images),
+                     .paths = std::move(in.output.paths),
                      .fonts = embeddable_fonts(in),
-                     .failed_images = in.failed_images};
+                     .failed_images = in.output.failed_images};
 }
 
 double clamp_unit(double v) { return std::fmin(std::fmax(v, 0.0), 1.0); }
@@ -190,7 +190,7 @@ void place_image(ContentInterpreter& in, const Stream& image, std::optional<std:
     if (number && in.cache) in.cache->keep_image(*number, mask, picture);
   }
   if (!picture) {
-    ++in.failed_images;
+    ++in.output.failed_images;
     return;
   }
 
@@ -231,12 +231,12 @@ void place_image(ContentInterpreter& in, const Stream& image, std::optional<std:
   placed.crop_right = flip_x ? left : right;
   placed.crop_top = flip_y ? bottom : top;
   placed.crop_bottom = flip_y ? top : bottom;
-  placed.seq = ++in.paint_seq;
+  placed.seq = ++in.output.paint_seq;
   placed.page_rotation = 0;
   placed.rotation = rotation;
   placed.flip_x = flip_x;
   placed.flip_y = flip_y;
-  in.images.push_back(std::move(placed));
+  in.output.images.push_back(std::move(placed));
 }
 
 } // namespace tolvex

@@ -19,7 +19,7 @@
 namespace tolvex {
 
 struct Page;
-struct PdfFile;
+class PdfFile;
 
 // What the pages of one document share and interpretation would otherwise build
 // again for every page: decoded pictures and the content of form XObjects, each

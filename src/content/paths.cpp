@@ -142,8 +142,8 @@ bool record_painted_path(ContentInterpreter& in, PaintedPath path) {
   }
   if (units > in.paint_units_left) return false;
   in.paint_units_left -= units;
-  path.seq = ++in.paint_seq;
-  in.paths.push_back(std::move(path));
+  path.seq = ++in.output.paint_seq;
+  in.output.paths.push_back(std::move(path));
   return true;
 }
 

@@ -197,7 +197,7 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
   run.bold = font.bold || fake_bold;
   run.italic = font.italic;
   run.color = gs.fill_color;
-  in.runs.push_back(std::move(run));
+  in.output.runs.push_back(std::move(run));
 }
 
 void show_text_array(ContentInterpreter& in, std::span<const Object> elements) {

@@ -14,7 +14,7 @@
 
 namespace tolvex {
 
-struct PdfFile;
+class PdfFile;
 
 inline constexpr std::size_t kMaxTilingOperators = 2048;
 

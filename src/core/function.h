@@ -20,7 +20,7 @@
 
 namespace tolvex {
 
-struct PdfFile;
+class PdfFile;
 
 // Stitching functions nest at most this deep (a function that leads back to
 // itself ends here), and one function holds at most kMaxFunctionParts functions

@@ -15,7 +15,7 @@
 
 namespace tolvex {
 
-struct PdfFile;
+class PdfFile;
 
 // Decoded program bytes the records of one file may keep alive together; fonts
 // met after that are built for their content scope alone, as without the cache.

@@ -20,7 +20,7 @@
 
 namespace tolvex {
 
-struct PdfFile;
+class PdfFile;
 
 // Evaluates the tint transform of a Separation or DeviceN colour space in place
 // of the built-in evaluator (core/function.h), which serves when the context

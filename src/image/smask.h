@@ -13,7 +13,7 @@
 
 namespace tolvex {
 
-struct PdfFile;
+class PdfFile;
 
 // The alpha plane of a soft-mask image: `channels` (1 or 3) samples per pixel,
 // of which the first is the opacity (255 opaque). Never empty.

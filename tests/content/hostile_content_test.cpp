@@ -21,7 +21,7 @@ TEST(HostileContent, MegabytesOfSavesAndRestores) {
 
   ContentInterpreter restores = run("2 w " + repeat("Q ", 2'000'000) + "0 0 m 1 1 l S");
   EXPECT_EQ(restores.state.line_width, 2);
-  EXPECT_EQ(restores.paths.size(), 1u);
+  EXPECT_EQ(restores.output.paths.size(), 1u);
 }
 
 TEST(HostileContent, DeeplyNestedArraysAndDictionaries) {
@@ -42,15 +42,15 @@ TEST(HostileContent, FloodsOfOperandsKeepTheLastOnes) {
 
 TEST(HostileContent, HugePathsAreCapped) {
   ContentInterpreter in = run("0 0 m " + repeat("1 1 l ", 1'200'000) + "S");
-  ASSERT_EQ(in.paths.size(), 1u);
-  EXPECT_LT(in.paths[0].subpaths.at(0).segments.size(), 1'200'001u);
+  ASSERT_EQ(in.output.paths.size(), 1u);
+  EXPECT_LT(in.output.paths[0].subpaths.at(0).segments.size(), 1'200'001u);
 }
 
 TEST(HostileContent, PagesOfTinyPathsAreCapped) {
   ContentInterpreter in = run(repeat("0 0 m s ", 500'000));
-  EXPECT_GT(in.paths.size(), 100'000u);
-  EXPECT_LT(in.paths.size(), 500'000u);
-  EXPECT_EQ(in.paths.back().seq, in.paths.size()); // refused paths take no number
+  EXPECT_GT(in.output.paths.size(), 100'000u);
+  EXPECT_LT(in.output.paths.size(), 500'000u);
+  EXPECT_EQ(in.output.paths.back().seq, in.output.paths.size()); // refused paths take no number
 }
 
 TEST(HostileContent, RandomBytesAndRandomTokens) {

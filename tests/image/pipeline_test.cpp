@@ -745,10 +745,7 @@ TEST(ImageCorpus, ImageFoldersDecode) {
       SCOPED_TRACE(entry.path().string());
       Result<PdfFile> file = PdfFile::load(entry.path().string());
       if (!file) continue;
-      std::uint32_t highest = 0;
-      for (const auto& [number, xref] : file->xref)
-        highest = std::max(highest, number);
-      for (std::uint32_t n = 1; n <= highest; ++n) {
+      for (const std::uint32_t n : file->object_numbers()) {
         const std::optional<Stream> stream = resolve_stream(*file, Object::reference(n, 0));
         if (!stream || dict_get_name(*file, stream->dictionary, "Subtype") != "Image") continue;
         const std::optional<EncodedImage> image = decode_image_xobject(*file, *stream);
