@@ -136,7 +136,7 @@ void ContentCache::keep_image(std::uint32_t number, std::optional<Rgb> mask,
   const std::uint64_t key = mask_key(number, mask);
   if (images_seen_.insert(key).second) return; // the first time
   const std::size_t size = image ? image->bytes.size() : 0;
-  if (bytes_ + size > kMaxCachedBytes) return;
+  if (bytes_ + size > kMaxContentCacheBytes) return;
   if (images_.emplace(key, image).second) bytes_ += size;
 }
 
@@ -148,7 +148,7 @@ std::shared_ptr<const Bytes> ContentCache::form(std::uint32_t number) const {
 void ContentCache::keep_form(std::uint32_t number, std::shared_ptr<const Bytes> content) {
   if (forms_seen_.insert(number).second) return; // the first time
   const std::size_t size = content ? content->size() : 0;
-  if (bytes_ + size > kMaxCachedBytes) return;
+  if (bytes_ + size > kMaxContentCacheBytes) return;
   if (forms_.emplace(number, std::move(content)).second) bytes_ += size;
 }
 

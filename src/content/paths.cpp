@@ -12,10 +12,6 @@ namespace tolvex {
 
 namespace {
 
-// Segments the current path holds at most; further construction is ignored
-// until the path ends.
-constexpr std::size_t kMaxPathSegments = std::size_t{1} << 20;
-
 DevicePoint to_device(const ContentInterpreter& in, double x, double y) {
   DevicePoint p;
   in.state.ctm.apply(x, y, p.x, p.y);

@@ -6,12 +6,11 @@
 
 #include "base/numeric.h"
 #include "core/filters.h"
+#include "core/limits.h"
 
 namespace tolvex {
 
 namespace {
-
-constexpr int kMaxPageTreeDepth = 64;
 
 // What a page-tree node hands to its kids.
 struct Inherited {
@@ -45,7 +44,7 @@ struct Reached {
 
 Reached follow_references(const PdfFile& file, const Object& value) {
   Reached reached{value, std::nullopt};
-  for (int loads = 0; loads < 64; ++loads) {
+  for (int loads = 0; loads < kMaxReferenceLoads; ++loads) {
     auto ref = reached.object.as_ref();
     if (!ref) break;
     reached.number = ref->number;

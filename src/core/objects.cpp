@@ -9,16 +9,12 @@
 #include "core/file_state.h"
 #include "core/filters.h"
 #include "core/lexer.h"
+#include "core/limits.h"
 #include "core/parser.h"
 
 namespace tolvex {
 
 namespace {
-
-// Loads nest through stream lengths, object streams and filter parameters; a
-// hostile file can chain them across many objects. Deeper loads give Null.
-constexpr int kMaxLoadDepth = 32;
-constexpr int kMaxReferenceLoads = 64;
 
 // Marks one load as under way for as long as it lives.
 class LoadScope {

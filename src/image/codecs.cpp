@@ -21,10 +21,8 @@
 namespace tolvex {
 namespace {
 
-constexpr std::uint32_t kMaxSide = 100'000;
-
 bool side_ok(std::uint64_t width, std::uint64_t height) {
-  return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide &&
+  return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
          within_pixel_cap(width, height);
 }
 
@@ -221,9 +219,8 @@ std::uint8_t clamp_byte(double v) {
 // ones, each freed after use) would otherwise keep it busy for many seconds:
 // the budget bounds its work as well as its memory. Four one-bit bitmaps of the
 // largest picture shown (the page, a region and what a symbol dictionary needs
-// around them) fit; real pages use about one and a half.
-
-constexpr std::size_t kJbig2AllocationBudget = kMaxImagePixels / 2;
+// around them) fit (kJbig2AllocationBudget); real pages use about one and a
+// half.
 
 struct CappedAllocator {
   Jbig2Allocator base;  // first, so that the callbacks can cast back

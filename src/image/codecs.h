@@ -24,9 +24,6 @@ struct JpegPixels {
   JpegFormat format = JpegFormat::Gray;
 };
 
-// One decode uses at most this much memory inside the decoder.
-inline constexpr long kJpegMemoryLimit = 160'000'000;
-
 // Decodes a JPEG file; nothing when it is damaged beyond use or its frame holds
 // more than `max_pixels` pixels (checked before the pixels are allocated).
 std::optional<JpegPixels> decode_jpeg(ByteView data, std::uint64_t max_pixels);

@@ -18,8 +18,6 @@
 namespace tolvex {
 namespace {
 
-constexpr std::int32_t kMaxSide = 100'000;
-
 bool is_fax_filter(std::string_view name) { return name == "CCITTFaxDecode" || name == "CCF"; }
 
 // A flag of the fax parameters: the Boolean true or a number other than 0.
@@ -152,7 +150,8 @@ void tint_pixel_to_rgb(const std::uint8_t* samples, unsigned n, const ColorSpace
 }
 
 // Pixels of `n` samples each through `convert` (samples, rgb out); pixels repeat
-// a lot, so the colours of the first 65536 distinct ones are remembered.
+// a lot, so the colours of the first kRememberedPixelColors distinct ones are
+// remembered.
 template <class Convert>
 Bytes convert_pixels(ByteView samples, std::size_t pixels, unsigned n, Convert convert) {
   Bytes out(3 * pixels, 0);
@@ -169,7 +168,7 @@ Bytes convert_pixels(ByteView samples, std::size_t pixels, unsigned n, Convert c
       continue;
     }
     convert(samples.data() + i * n, rgb);
-    if (seen.size() < 65536) {
+    if (seen.size() < kRememberedPixelColors) {
       seen.emplace(key, (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2]);
     }
   }
@@ -406,7 +405,7 @@ Bytes decode_ccitt_image(const PdfFile& file, ByteView stored, const Stream& ima
   const std::int32_t w = static_cast<std::int32_t>(width);
   const std::int32_t h = static_cast<std::int32_t>(height);
   std::int32_t columns = parameter_int(file, p, "Columns", w);
-  if (columns < 1 || columns > 1'000'000) columns = w;
+  if (columns < 1 || static_cast<std::uint32_t>(columns) > kMaxFaxColumns) columns = w;
   std::int32_t rows = parameter_int(file, p, "Rows", h);
   if (rows < 1) rows = h;
   const std::int32_t k = parameter_int(file, p, "K", 0);
@@ -497,7 +496,8 @@ std::optional<EncodedImage> decode_image_xobject(const PdfFile& file, const Stre
   }
   const std::int32_t w = dict_get_int(file, dict, "Width").value_or(0);
   const std::int32_t h = dict_get_int(file, dict, "Height").value_or(0);
-  if (w < 1 || w > kMaxSide || h < 1 || h > kMaxSide) return std::nullopt;
+  constexpr auto side = static_cast<std::int32_t>(kMaxImageSide);
+  if (w < 1 || w > side || h < 1 || h > side) return std::nullopt;
   const auto width = static_cast<std::uint32_t>(w);
   const auto height = static_cast<std::uint32_t>(h);
 

@@ -24,10 +24,6 @@ struct SoftMask {
   unsigned channels = 1;
 };
 
-// Above this many pixels a masked JPEG is not decoded, and image and mask are
-// brought to the image's size instead of the larger common size.
-inline constexpr std::uint64_t kMaxMaskedPixels = 40'000'000;
-
 // The /SMask of an image, read into an alpha plane; nothing when there is none
 // or it cannot be read.
 std::optional<SoftMask> read_soft_mask(const PdfFile& file, const Stream& image,
