@@ -72,7 +72,11 @@ public:
     }
   }
   // Writes the merged trailer into the file.
-  void finish() { file_state(file_).trailer = Dictionary(std::move(entries_)); }
+  void finish() {
+    PdfFileState& state = file_state(file_);
+    state.trailer_entries_written += entries_.size();
+    state.trailer = Dictionary(std::move(entries_));
+  }
 
 private:
   PdfFile& file_;

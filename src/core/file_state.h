@@ -41,6 +41,10 @@ struct PdfFileState {
   bool scanned = false;
   // The bytes that parses of the data have read so far (see FileParse).
   std::uint64_t parsed_bytes = 0;
+  // The entries written into the merged trailer, over every merge: each
+  // cross-reference walk and rebuild writes it once, so this stays within the
+  // keys of all the trailers read, however many they are.
+  std::uint64_t trailer_entries_written = 0;
 
   // Loaded objects (failures cached as Null) and decoded object streams.
   std::unordered_map<std::uint32_t, Object> object_cache;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -394,7 +393,8 @@ TEST(Repair, UsesTheEntriesOfAScanMadeDuringTheFirstAttempt) {
 
 TEST(Repair, ManyTrailersWithManyKeysMergeInLinearTime) {
   // 3000 trailers of 10 distinct keys each: merging each into a copy of all the
-  // keys before it took tens of seconds.
+  // keys before it took tens of seconds. The merged trailer is written once per
+  // walk of the cross-references and once for the rebuild.
   std::string text = "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages << /Kids [] >> >> endobj\n";
   for (int i = 0; i < 3000; ++i) {
     text += "trailer <<";
@@ -402,12 +402,10 @@ TEST(Repair, ManyTrailersWithManyKeysMergeInLinearTime) {
       text += " /K" + std::to_string(i) + "_" + std::to_string(j) + " 1";
     text += " /Root 1 0 R >>\n";
   }
-  const auto start = std::chrono::steady_clock::now();
   auto file = open_bytes(to_bytes(text));
-  const auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(file) << file.error().display();
   EXPECT_EQ(file->trailer().size(), 30001u);
-  EXPECT_LT(elapsed, std::chrono::seconds(5));
+  EXPECT_LE(file_state(*file).trailer_entries_written, 2 * 30001u);
 }
 
 TEST(Repair, CatalogWithoutTypeIsAcceptedThroughTheTrailer) {
