@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PdfFile file = fuzz::file_with_objects(sections, 1);
 
   if (costly_size(file, image->dictionary)) return 0;
-  for (const auto& [number, object] : file.object_cache) {
+  for (const auto& [number, object] : file_state(file).object_cache) {
     if (const Stream* stream = object.as_stream(); stream && costly_size(file, stream->dictionary))
       return 0;
   }

@@ -14,6 +14,7 @@
 #include "base/bytes.h"
 #include "core/cos.h"
 #include "core/file.h"
+#include "core/file_state.h"
 #include "core/parser.h"
 
 namespace tolvex::fuzz {
@@ -52,7 +53,7 @@ inline PdfFile file_with_objects(const std::vector<ByteView>& sections, std::siz
   PdfFile file;
   std::uint32_t number = 1;
   for (std::size_t i = first; i < sections.size() && number <= 64; ++i, ++number) {
-    file.object_cache.insert_or_assign(number, parse_section(sections[i]));
+    file_state(file).object_cache.insert_or_assign(number, parse_section(sections[i]));
   }
   return file;
 }

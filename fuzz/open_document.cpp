@@ -9,6 +9,7 @@
 
 #include "core/document.h"
 #include "core/file.h"
+#include "core/file_state.h"
 #include "ffi/json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<std::uint32_t> numbers;
   std::vector<std::uint32_t> containers;
-  for (const auto& [number, entry] : file->xref) {
+  for (const auto& [number, entry] : file_state(*file).xref) {
     numbers.push_back(number);
     if (entry.kind == XrefKind::Compressed) containers.push_back(entry.stream_number);
   }

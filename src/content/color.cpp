@@ -83,7 +83,8 @@ void set_color_space(ContentInterpreter& in, std::string_view name, bool stroke)
       space = cached->second;
     } else {
       space = load_color_space(*in.file, in.resources, name);
-      if (number && in.color_spaces.size() < 4096) in.color_spaces.emplace(*number, space);
+      if (number && in.color_spaces.size() < kMaxRememberedResources)
+        in.color_spaces.emplace(*number, space);
     }
   } else {
     space = device_color_space(name);
@@ -174,7 +175,8 @@ void set_pattern_color(ContentInterpreter& in, std::string_view name, bool strok
       break;
     }
     color = tiling_pattern_color(file, *entry);
-    if (ref && in.tiling_colors.size() < 4096) in.tiling_colors.emplace(ref->number, color);
+    if (ref && in.tiling_colors.size() < kMaxRememberedResources)
+      in.tiling_colors.emplace(ref->number, color);
     break;
   }
   default: break;

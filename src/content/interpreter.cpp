@@ -14,15 +14,6 @@ namespace tolvex {
 
 namespace {
 
-// Arrays nested deeper than this are skipped and stand as Null: real content
-// nests two or three levels, and the limit keeps the call stack small.
-constexpr unsigned kMaxArrayDepth = 64;
-// Objects (array elements included) the operand stack holds at most. When it is
-// full the oldest operands go first, so every operator still sees its last ones.
-constexpr std::size_t kOperandObjectBudget = std::size_t{1} << 20;
-// Objects one value of an inline image dictionary may hold.
-constexpr std::size_t kInlineValueBudget = std::size_t{1} << 16;
-
 // The Object of a Number, String, Name, boolean or null token.
 std::optional<Object> simple_object(const Token& token) {
   switch (token.kind) {
@@ -456,9 +447,9 @@ void execute_operator(ContentInterpreter& in, std::string_view name,
         in.state.font_size = *size;
         // The page's fonts are those its own content selects.
         if (depth == 0 && gs.font &&
-            std::find(in.selected_fonts.begin(), in.selected_fonts.end(), gs.font) ==
-                in.selected_fonts.end()) {
-          in.selected_fonts.push_back(gs.font);
+            std::find(in.output.selected_fonts.begin(), in.output.selected_fonts.end(), gs.font) ==
+                in.output.selected_fonts.end()) {
+          in.output.selected_fonts.push_back(gs.font);
         }
       }
     }

@@ -20,6 +20,7 @@
 
 #include "base/bytes.h"
 #include "base/geometry.h"
+#include "content/limits.h"
 #include "content/page_content.h"
 #include "core/cos.h"
 #include "core/lexer.h"
@@ -29,13 +30,7 @@ namespace tolvex {
 
 class ContentCache;
 struct Font;
-struct PdfFile;
-
-// Content runs at most this many levels deep: the page content at 0, an
-// annotation appearance at 1, each form one below the content that invokes it.
-inline constexpr unsigned kMaxContentDepth = 11;
-// Saved graphics states kept at once; a deeper q is ignored with its matching Q.
-inline constexpr std::size_t kMaxSavedStates = 4096;
+class PdfFile;
 
 struct DevicePoint {
   double x = 0, y = 0;
@@ -77,11 +72,10 @@ struct GraphicsState {
 // that failed to load.
 using FontCache = std::unordered_map<std::string, std::shared_ptr<const Font>>;
 
-// The record of one page interpretation. The page content, its forms and its
-// annotation appearances all run on the same interpreter, so the output lists
-// and the counters accumulate over the page.
-struct ContentInterpreter {
-  // Output, in content order.
+// What one page interpretation records, in content order. The page content, its
+// forms and its annotation appearances all run on the same interpreter, so the
+// lists and the counters accumulate over the page.
+struct ContentOutput {
   std::vector<TextRun> runs;
   std::vector<PlacedImage> images;
   std::vector<PaintedPath> paths;
@@ -89,6 +83,18 @@ struct ContentInterpreter {
   // Paint sequence counter shared by painted paths and placed images; each
   // record takes the next number, the first being 1.
   std::uint64_t paint_seq = 0;
+  // Fonts that Tf selected in the page's own content (not in forms or
+  // appearances), each once, in the order first selected.
+  std::vector<std::shared_ptr<const Font>> selected_fonts;
+};
+
+// One page interpretation: the state the operators change (the graphics state
+// and its save stack, the text matrices, the path being built), the scope of
+// the content being run (file, resources, caches), the work budgets of the page,
+// and apart from all of these the output the operators record.
+struct ContentInterpreter {
+  ContentOutput output;
+
   // False: images are passed over without being decoded (InterpretOptions).
   bool place_images = true;
 
@@ -114,9 +120,6 @@ struct ContentInterpreter {
   const PdfFile* file = nullptr; // null: resources cannot be looked up
   Dictionary resources;          // of the content being run
   FontCache font_cache;          // of the content being run
-  // Fonts that Tf selected in the page's own content (not in forms or
-  // appearances), each once, in the order first selected.
-  std::vector<std::shared_ptr<const Font>> selected_fonts;
   // What the document's pages share, when the caller keeps it; null otherwise.
   ContentCache* cache = nullptr;
   // Colour spaces that indirect resource entries named, by object number, so
@@ -126,13 +129,11 @@ struct ContentInterpreter {
   // none), so that a pattern set again and again is read once per page.
   std::unordered_map<std::uint32_t, std::optional<Rgb>> tiling_colors;
 
-  // Work left for nested content (forms and appearances) on this page, so that
-  // forms invoking each other many times over cannot run without end.
-  std::uint64_t nested_runs_left = 100'000;
-  std::uint64_t nested_bytes_left = std::uint64_t{256} << 20;
-  // What painted paths may still record on this page, counted in segments, with
-  // each subpath costing one more and each path four more.
-  std::uint64_t paint_units_left = std::uint64_t{1} << 21;
+  // Work left on this page (content/limits.h): nested contents, their bytes, and
+  // what painted paths may still record.
+  std::uint64_t nested_runs_left = kNestedRunsPerPage;
+  std::uint64_t nested_bytes_left = kNestedBytesPerPage;
+  std::uint64_t paint_units_left = kPaintUnitsPerPage;
   // Segments in the current path.
   std::size_t path_segments = 0;
 
@@ -169,7 +170,7 @@ Token next_content_token(Lexer& lexer);
 // strings, names, booleans and nulls are kept, arrays nest (deep ones stand as
 // Null), a dictionary stands as Null, keywords are dropped ("5 0 R" leaves 5 and
 // 0). At most `max_objects` elements are kept, nested ones included.
-Array parse_array_operand(Lexer& lexer, std::size_t max_objects = std::size_t{1} << 16);
+Array parse_array_operand(Lexer& lexer, std::size_t max_objects = kInlineValueBudget);
 // Skips a dictionary operand after its "<<" up to the matching ">>" or the end.
 void skip_dict_operand(Lexer& lexer);
 // Reads an inline image after BI: its entries up to ID (abbreviated and full keys

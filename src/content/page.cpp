@@ -84,7 +84,7 @@ void run_annotation(ContentInterpreter& in, const Object& element) {
 std::vector<EmbeddedFont> embeddable_fonts(const ContentInterpreter& in) {
   std::vector<EmbeddedFont> out;
   std::unordered_set<std::string> taken;
-  for (const std::shared_ptr<const Font>& font : in.selected_fonts) {
+  for (const std::shared_ptr<const Font>& font : in.output.selected_fonts) {
     if (!font || !font->embedded) continue;
     if (taken.insert(font->embedded->base_font).second) out.push_back(*font->embedded);
   }
@@ -103,11 +103,11 @@ PageContent interpret(const Page& page, const PdfFile& file, ContentCache* cache
     for (const Object& element : *annotations)
       run_annotation(in, element);
   }
-  return PageContent{.runs = std::move(in.runs),
-                     .images = std::move(in.images),
-                     .paths = std::move(in.paths),
+  return PageContent{.runs = std::move(in.output.runs),
+                     .images = std::move(in.output.images),
+                     .paths = std::move(in.output.paths),
                      .fonts = embeddable_fonts(in),
-                     .failed_images = in.failed_images};
+                     .failed_images = in.output.failed_images};
 }
 
 double clamp_unit(double v) { return std::fmin(std::fmax(v, 0.0), 1.0); }
@@ -136,7 +136,7 @@ void ContentCache::keep_image(std::uint32_t number, std::optional<Rgb> mask,
   const std::uint64_t key = mask_key(number, mask);
   if (images_seen_.insert(key).second) return; // the first time
   const std::size_t size = image ? image->bytes.size() : 0;
-  if (bytes_ + size > kMaxCachedBytes) return;
+  if (bytes_ + size > kMaxContentCacheBytes) return;
   if (images_.emplace(key, image).second) bytes_ += size;
 }
 
@@ -148,7 +148,7 @@ std::shared_ptr<const Bytes> ContentCache::form(std::uint32_t number) const {
 void ContentCache::keep_form(std::uint32_t number, std::shared_ptr<const Bytes> content) {
   if (forms_seen_.insert(number).second) return; // the first time
   const std::size_t size = content ? content->size() : 0;
-  if (bytes_ + size > kMaxCachedBytes) return;
+  if (bytes_ + size > kMaxContentCacheBytes) return;
   if (forms_.emplace(number, std::move(content)).second) bytes_ += size;
 }
 
@@ -190,7 +190,7 @@ void place_image(ContentInterpreter& in, const Stream& image, std::optional<std:
     if (number && in.cache) in.cache->keep_image(*number, mask, picture);
   }
   if (!picture) {
-    ++in.failed_images;
+    ++in.output.failed_images;
     return;
   }
 
@@ -231,12 +231,12 @@ void place_image(ContentInterpreter& in, const Stream& image, std::optional<std:
   placed.crop_right = flip_x ? left : right;
   placed.crop_top = flip_y ? bottom : top;
   placed.crop_bottom = flip_y ? top : bottom;
-  placed.seq = ++in.paint_seq;
+  placed.seq = ++in.output.paint_seq;
   placed.page_rotation = 0;
   placed.rotation = rotation;
   placed.flip_x = flip_x;
   placed.flip_y = flip_y;
-  in.images.push_back(std::move(placed));
+  in.output.images.push_back(std::move(placed));
 }
 
 } // namespace tolvex

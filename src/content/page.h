@@ -13,13 +13,14 @@
 
 #include "base/bytes.h"
 #include "base/geometry.h"
+#include "content/limits.h"
 #include "content/page_content.h"
 #include "image/encoded_image.h"
 
 namespace tolvex {
 
 struct Page;
-struct PdfFile;
+class PdfFile;
 
 // What the pages of one document share and interpretation would otherwise build
 // again for every page: decoded pictures and the content of form XObjects, each
@@ -27,12 +28,10 @@ struct PdfFile;
 // colour they paint in). Font records are shared through the file itself
 // (font/font_cache.h). Results are the same with or without a cache. A picture
 // or form content is kept when it is met the second time (most are met once,
-// and keeping those would only cost memory), up to a total of kMaxCachedBytes;
+// and keeping those would only cost memory), up to a total of kMaxContentCacheBytes;
 // beyond it they are built again each time.
 class ContentCache {
 public:
-  static constexpr std::size_t kMaxCachedBytes = std::size_t{256} << 20;
-
   // Pictures: nothing stored means not seen yet; a stored nothing remembers a
   // picture that failed to decode.
   const std::optional<EncodedImage>* image(std::uint32_t number, std::optional<Rgb> mask) const;

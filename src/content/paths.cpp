@@ -12,10 +12,6 @@ namespace tolvex {
 
 namespace {
 
-// Segments the current path holds at most; further construction is ignored
-// until the path ends.
-constexpr std::size_t kMaxPathSegments = std::size_t{1} << 20;
-
 DevicePoint to_device(const ContentInterpreter& in, double x, double y) {
   DevicePoint p;
   in.state.ctm.apply(x, y, p.x, p.y);
@@ -142,8 +138,8 @@ bool record_painted_path(ContentInterpreter& in, PaintedPath path) {
   }
   if (units > in.paint_units_left) return false;
   in.paint_units_left -= units;
-  path.seq = ++in.paint_seq;
-  in.paths.push_back(std::move(path));
+  path.seq = ++in.output.paint_seq;
+  in.output.paths.push_back(std::move(path));
   return true;
 }
 

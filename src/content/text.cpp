@@ -15,10 +15,6 @@ namespace tolvex {
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
-// The most text one run collects. Real runs hold a line at most; the cap keeps
-// ToUnicode entries mapping codes to long texts from multiplying a string's size
-// without bound. Glyph texts that would pass it are left out.
-constexpr std::size_t kMaxRunTextBytes = std::size_t{1} << 24;
 
 // The length of the image of the text space x axis (M.a, M.c) and of the y axis
 // (M.b, M.d): the columns of the linear part, as the run sizes pair them.
@@ -197,7 +193,7 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
   run.bold = font.bold || fake_bold;
   run.italic = font.italic;
   run.color = gs.fill_color;
-  in.runs.push_back(std::move(run));
+  in.output.runs.push_back(std::move(run));
 }
 
 void show_text_array(ContentInterpreter& in, std::span<const Object> elements) {

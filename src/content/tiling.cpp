@@ -13,12 +13,6 @@ namespace tolvex {
 
 namespace {
 
-// Operands kept at most; no operator here takes more than six.
-constexpr std::size_t kMaxTilingOperands = 16;
-// Decoded bytes a pattern's content may take: far more than 2048 operators
-// need, and a bound on what each evaluation may cost.
-constexpr std::size_t kMaxTilingContent = std::size_t{16} << 20;
-
 // The decoded content of a pattern and its dictionary.
 struct PatternContent {
   Dictionary dict;

@@ -10,13 +10,12 @@
 #include <string_view>
 
 #include "base/geometry.h"
+#include "content/limits.h"
 #include "core/cos.h"
 
 namespace tolvex {
 
-struct PdfFile;
-
-inline constexpr std::size_t kMaxTilingOperators = 2048;
+class PdfFile;
 
 // The pattern as found in /Pattern (possibly a reference): a pattern stream, or a
 // dictionary whose /Contents is a stream or an array of streams. Nothing for a

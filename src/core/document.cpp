@@ -6,12 +6,11 @@
 
 #include "base/numeric.h"
 #include "core/filters.h"
+#include "core/limits.h"
 
 namespace tolvex {
 
 namespace {
-
-constexpr int kMaxPageTreeDepth = 64;
 
 // What a page-tree node hands to its kids.
 struct Inherited {
@@ -45,7 +44,7 @@ struct Reached {
 
 Reached follow_references(const PdfFile& file, const Object& value) {
   Reached reached{value, std::nullopt};
-  for (int loads = 0; loads < 64; ++loads) {
+  for (int loads = 0; loads < kMaxReferenceLoads; ++loads) {
     auto ref = reached.object.as_ref();
     if (!ref) break;
     reached.number = ref->number;
@@ -133,7 +132,7 @@ private:
 
 std::vector<Page> collect_pages(const PdfFile& file) {
   std::vector<Page> pages;
-  const Object* root = file.trailer.get("Root");
+  const Object* root = file.trailer().get("Root");
   if (root == nullptr) return pages;
   auto catalog = resolve_dict(file, *root);
   if (!catalog) return pages;
@@ -152,11 +151,11 @@ DocumentSummary document_summary(const PdfFile& file, std::uint64_t page_count,
                                  const std::string& path) {
   DocumentSummary summary;
   summary.path = path;
-  summary.version = file.version;
+  summary.version = file.version();
   summary.page_count = page_count;
-  summary.encrypted = file.encrypted;
-  summary.linearized = file.linearized;
-  const Object* info_value = file.trailer.get("Info");
+  summary.encrypted = file.encrypted();
+  summary.linearized = file.linearized();
+  const Object* info_value = file.trailer().get("Info");
   if (info_value == nullptr) return summary;
   auto info = resolve_dict(file, *info_value);
   if (!info) return summary;
@@ -175,7 +174,7 @@ Result<Document> Document::open(const std::string& path, std::optional<std::stri
   auto file = PdfFile::load(path, password);
   if (!file) return fail(file.error());
   Document document;
-  document.path = file->path;
+  document.path = file->path();
   document.file = std::move(*file);
   document.pages = collect_pages(document.file);
   document.summary = document_summary(document.file, document.pages.size(), path);

@@ -12,6 +12,7 @@
 
 #include "base/bytes.h"
 #include "base/numeric.h"
+#include "core/file_state.h"
 #include "core/filters.h"
 #include "core/lexer.h"
 #include "core/parser.h"
@@ -27,7 +28,7 @@ bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 // ---- Header ---------------------------------------------------------------------
 
 void sniff_header(PdfFile& file) {
-  const std::string_view data = text_of(file.data);
+  const std::string_view data = text_of(file_state(file).data);
   if (data.size() <= 4) return;
   const std::string_view window = data.substr(0, std::min<std::size_t>(data.size(), 1024));
   if (std::size_t start = window.find("%PDF-"); start != std::string_view::npos) {
@@ -36,9 +37,9 @@ void sniff_header(PdfFile& file) {
            (is_digit(static_cast<std::uint8_t>(window[end])) || window[end] == '.')) {
       ++end;
     }
-    file.version = std::string(window.substr(start + 5, end - start - 5));
+    file_state(file).version = std::string(window.substr(start + 5, end - start - 5));
   }
-  file.linearized = window.find("/Linearized") != std::string_view::npos;
+  file_state(file).linearized = window.find("/Linearized") != std::string_view::npos;
 }
 
 // ---- Cross-reference sections ---------------------------------------------------
@@ -50,7 +51,7 @@ std::uint64_t clamp_to_u64(double value) {
 
 // The first definition of a number wins: sections are read newest first.
 void add_entry(PdfFile& file, std::uint32_t number, const XrefEntry& entry) {
-  file.xref.try_emplace(number, entry);
+  file_state(file).xref.try_emplace(number, entry);
 }
 
 // Merges trailers into the file's trailer, keys already there winning. The keys
@@ -58,7 +59,7 @@ void add_entry(PdfFile& file, std::uint32_t number, const XrefEntry& entry) {
 // once at the end, so that many trailers with many keys cost linear time.
 class TrailerMerge {
 public:
-  explicit TrailerMerge(PdfFile& file) : file_(file), entries_(file.trailer.entries()) {
+  explicit TrailerMerge(PdfFile& file) : file_(file), entries_(file_state(file).trailer.entries()) {
     for (const DictEntry& entry : entries_)
       keys_.insert(entry.key);
   }
@@ -71,7 +72,11 @@ public:
     }
   }
   // Writes the merged trailer into the file.
-  void finish() { file_.trailer = Dictionary(std::move(entries_)); }
+  void finish() {
+    PdfFileState& state = file_state(file_);
+    state.trailer_entries_written += entries_.size();
+    state.trailer = Dictionary(std::move(entries_));
+  }
 
 private:
   PdfFile& file_;
@@ -109,7 +114,7 @@ public:
 
 private:
   bool in_file(std::int64_t offset) const {
-    return offset >= 0 && static_cast<std::uint64_t>(offset) < file_.data.size();
+    return offset >= 0 && static_cast<std::uint64_t>(offset) < file_state(file_).data.size();
   }
 
   void follow(const Dictionary& dict, std::string_view key, SectionKind kind) {
@@ -282,11 +287,11 @@ private:
 };
 
 Result<void> load_xref(PdfFile& file) {
-  const std::string_view data = text_of(file.data);
+  const std::string_view data = text_of(file_state(file).data);
   if (data.size() < 9) return fail(Error::parse("startxref not found."));
   const std::size_t keyword = data.rfind("startxref");
   if (keyword == std::string_view::npos) return fail(Error::parse("startxref not found."));
-  Lexer lexer(file.data, keyword + 9);
+  Lexer lexer(file_state(file).data, keyword + 9);
   const Token offset = lexer.next_token();
   if (offset.kind != TokenKind::Number) return fail(Error::parse("startxref has no offset."));
   XrefWalk(file).run(saturating_cast<std::int64_t>(offset.number));
@@ -301,7 +306,7 @@ bool is_type(const PdfFile& file, const Dictionary& dict, std::string_view type)
 }
 
 bool catalog_is_valid(const PdfFile& file) {
-  const Object* root = file.trailer.get("Root");
+  const Object* root = file_state(file).trailer.get("Root");
   if (root == nullptr) return false;
   auto catalog = resolve_dict(file, *root);
   if (!catalog || catalog->empty()) return false;
@@ -319,7 +324,7 @@ struct FoundTrailer {
 
 // The dictionaries after every "trailer" keyword of the file (one backward pass).
 void find_classic_trailers(const PdfFile& file, std::vector<FoundTrailer>& found) {
-  const std::string_view data = text_of(file.data);
+  const std::string_view data = text_of(file_state(file).data);
   std::size_t end = data.size();
   std::size_t later = data.size(); // the keyword found before this one, or the end
   while (end >= 7) {
@@ -348,9 +353,9 @@ struct FoundObjectStream {
 std::vector<FoundObjectStream> rebuild_xref(PdfFile& file) {
   scan_object_headers(file);
   std::vector<std::uint32_t> numbers;
-  numbers.reserve(file.repair_map.size());
-  for (const auto& [number, header] : file.repair_map) {
-    file.xref[number] = XrefEntry::in_use(header.offset, header.generation);
+  numbers.reserve(file_state(file).repair_map.size());
+  for (const auto& [number, header] : file_state(file).repair_map) {
+    file_state(file).xref[number] = XrefEntry::in_use(header.offset, header.generation);
     numbers.push_back(number);
   }
   std::sort(numbers.begin(), numbers.end());
@@ -359,7 +364,7 @@ std::vector<FoundObjectStream> rebuild_xref(PdfFile& file) {
   std::vector<FoundObjectStream> object_streams;
   for (std::uint32_t number : numbers) {
     const Object object = load_object(file, number);
-    const std::uint64_t position = file.repair_map.at(number).offset;
+    const std::uint64_t position = file_state(file).repair_map.at(number).offset;
     if (const Stream* stream = object.as_stream()) {
       if (is_type(file, stream->dictionary, "XRef")) {
         trailers.push_back({position, stream->dictionary});
@@ -391,7 +396,7 @@ void finish_rebuild(PdfFile& file, std::vector<FoundObjectStream> object_streams
                      return a.position < b.position;
                    });
   std::unordered_map<std::uint32_t, std::uint64_t> defined_at;
-  for (const auto& [number, header] : file.repair_map)
+  for (const auto& [number, header] : file_state(file).repair_map)
     defined_at[number] = header.offset;
   for (const FoundObjectStream& container : object_streams) {
     const std::vector<std::uint32_t> members = object_stream_members(file, container.number);
@@ -401,23 +406,23 @@ void finish_rebuild(PdfFile& file, std::vector<FoundObjectStream> object_streams
       auto defined = defined_at.find(number);
       if (defined != defined_at.end() && defined->second > container.position) continue;
       defined_at[number] = container.position;
-      file.xref[number] =
+      file_state(file).xref[number] =
           XrefEntry::compressed(container.number, static_cast<std::uint32_t>(index));
-      file.object_cache.erase(number);
+      file_state(file).object_cache.erase(number);
     }
   }
   if (catalog_is_valid(file)) return;
 
   std::vector<std::uint32_t> numbers;
-  numbers.reserve(file.xref.size());
-  for (const auto& [number, entry] : file.xref)
+  numbers.reserve(file_state(file).xref.size());
+  for (const auto& [number, entry] : file_state(file).xref)
     numbers.push_back(number);
   std::sort(numbers.begin(), numbers.end());
   for (std::uint32_t number : numbers) {
     const Object object = load_object(file, number);
     const Dictionary* dict = object.as_dict();
     if (dict != nullptr && is_type(file, *dict, "Catalog")) {
-      file.trailer.set("Root", Object::reference(number, 0));
+      file_state(file).trailer.set("Root", Object::reference(number, 0));
       return;
     }
   }
@@ -428,9 +433,9 @@ void finish_rebuild(PdfFile& file, std::vector<FoundObjectStream> object_streams
 // ---- Scan -------------------------------------------------------------------------
 
 void scan_object_headers(const PdfFile& file) {
-  if (file.scanned) return;
-  file.scanned = true;
-  const Bytes& data = file.data;
+  if (file_state(file).scanned) return;
+  file_state(file).scanned = true;
+  const Bytes& data = file_state(file).data;
   if (data.size() <= 3) return;
   const std::string_view text = text_of(data);
   auto is_space = [&](std::size_t i) { return is_pdf_white_space(data[i]); };
@@ -439,7 +444,7 @@ void scan_object_headers(const PdfFile& file) {
   for (std::size_t i = text.find("obj", 1); i != std::string_view::npos && i + 3 < data.size();
        i = text.find("obj", i + 1)) {
     if (!is_pdf_white_space(data[i + 3]) && !is_pdf_delimiter(data[i + 3])) continue;
-    if (!is_pdf_regular(data[i - 1])) file.obj_keywords.push_back(i);
+    if (!is_pdf_regular(data[i - 1])) file_state(file).obj_keywords.push_back(i);
     std::size_t pos = i;
     while (pos > 0 && is_space(pos - 1))
       --pos;
@@ -469,8 +474,8 @@ void scan_object_headers(const PdfFile& file) {
     }
     if (overflow) continue;
     // The last header of a number wins: incremental updates come later in the file.
-    file.repair_map[static_cast<std::uint32_t>(number)] = {pos,
-                                                           static_cast<std::int32_t>(generation)};
+    file_state(file).repair_map[static_cast<std::uint32_t>(number)] = {
+        pos, static_cast<std::int32_t>(generation)};
   }
 }
 
@@ -495,10 +500,10 @@ bool is_header_before(ByteView data, std::uint64_t offset, std::uint64_t keyword
 // after that the bytes before `stop` and before the first "obj" keyword after
 // the header that starts at `offset`, if one does.
 ByteView parse_window(const PdfFile& file, std::uint64_t offset, std::uint64_t stop) {
-  const ByteView all(file.data);
-  if (!parse_reading_spent(file.parsed_bytes, all.size())) return all;
+  const ByteView all(file_state(file).data);
+  if (!parse_reading_spent(file_state(file).parsed_bytes, all.size())) return all;
   scan_object_headers(file);
-  const std::vector<std::uint64_t>& keywords = file.obj_keywords;
+  const std::vector<std::uint64_t>& keywords = file_state(file).obj_keywords;
   auto next = std::upper_bound(keywords.begin(), keywords.end(), offset);
   if (next != keywords.end() && is_header_before(all, offset, *next)) ++next;
   std::uint64_t end = std::min<std::uint64_t>(stop, all.size());
@@ -512,11 +517,13 @@ FileParse::FileParse(const PdfFile& file, std::uint64_t offset, std::uint64_t st
     : parser(parse_window(file, offset, stop), offset), file_(file), start_(offset) {}
 
 FileParse::~FileParse() {
-  const std::uint64_t end = std::min<std::uint64_t>(parser.input.position, file_.data.size());
+  const std::uint64_t end =
+      std::min<std::uint64_t>(parser.input.position, file_state(file_).data.size());
   if (end <= start_) return;
   const std::uint64_t read = end - start_;
-  file_.parsed_bytes =
-      read > UINT64_MAX - file_.parsed_bytes ? UINT64_MAX : file_.parsed_bytes + read;
+  file_state(file_).parsed_bytes = read > UINT64_MAX - file_state(file_).parsed_bytes
+                                       ? UINT64_MAX
+                                       : file_state(file_).parsed_bytes + read;
 }
 
 // ---- Loading ----------------------------------------------------------------------
@@ -531,11 +538,36 @@ Result<PdfFile> PdfFile::load(const std::string& path, std::optional<std::string
   return from_bytes(path, std::move(*data), password);
 }
 
+PdfFile::PdfFile() : state_(std::make_unique<PdfFileState>()) {}
+PdfFile::~PdfFile() = default;
+PdfFile::PdfFile(PdfFile&&) noexcept = default;
+PdfFile& PdfFile::operator=(PdfFile&&) noexcept = default;
+
+const std::string& PdfFile::path() const { return state_->path; }
+const Bytes& PdfFile::data() const { return state_->data; }
+const std::string& PdfFile::version() const { return state_->version; }
+bool PdfFile::linearized() const { return state_->linearized; }
+const Dictionary& PdfFile::trailer() const { return state_->trailer; }
+bool PdfFile::encrypted() const { return state_->encrypted; }
+bool PdfFile::scanned() const { return state_->scanned; }
+
+std::vector<std::uint32_t> PdfFile::object_numbers() const {
+  std::vector<std::uint32_t> numbers;
+  numbers.reserve(state_->xref.size());
+  for (const auto& [number, entry] : state_->xref)
+    numbers.push_back(number);
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+PdfFileState& file_state(const PdfFile& file) { return *file.state_; }
+
 Result<PdfFile> PdfFile::from_bytes(std::string path, Bytes data,
                                     std::optional<std::string_view> password) {
   PdfFile file;
-  file.path = std::move(path);
-  file.data = std::move(data);
+  PdfFileState& state = *file.state_;
+  state.path = std::move(path);
+  state.data = std::move(data);
   sniff_header(file);
   const ByteView password_bytes = as_bytes(password.value_or(std::string_view()));
 
@@ -547,22 +579,22 @@ Result<PdfFile> PdfFile::from_bytes(std::string path, Bytes data,
   }
 
   // Repair. The scan of a first attempt (if any) is kept: it covers the whole file.
-  file.xref.clear();
-  file.object_cache.clear();
-  file.object_stream_cache.clear();
-  file.trailer = Dictionary();
-  file.decryptor.reset();
-  file.encrypted = false;
+  state.xref.clear();
+  state.object_cache.clear();
+  state.object_stream_cache.clear();
+  state.trailer = Dictionary();
+  state.decryptor.reset();
+  state.encrypted = false;
   std::vector<FoundObjectStream> object_streams = rebuild_xref(file);
   // The rebuild loaded objects without decryption; they must not be served later.
-  file.object_cache.clear();
-  file.object_stream_cache.clear();
+  state.object_cache.clear();
+  state.object_stream_cache.clear();
   if (auto security = setup_security(file, password_bytes); !security) {
     return fail(security.error());
   }
   finish_rebuild(file, std::move(object_streams));
   if (catalog_is_valid(file)) return file;
-  return fail(Error::parse("Could not locate the document catalog in " + file.path + "."));
+  return fail(Error::parse("Could not locate the document catalog in " + state.path + "."));
 }
 
 } // namespace tolvex

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -23,8 +25,6 @@
 #include "core/parser.h"
 
 namespace tolvex {
-
-class FontRecordCache;
 
 enum class XrefKind : std::uint8_t { Free = 0, InUse = 1, Compressed = 2 };
 
@@ -53,49 +53,19 @@ struct ScannedHeader {
   std::int32_t generation = 0;
 };
 
-// A PDF file opened for reading. It is used by one thread at a time; loading
-// objects changes only the caches and the maps below, which is why they are
-// mutable and the lookups take a const file.
-struct PdfFile {
-  std::string path;        // as the caller gave it; used in messages
-  Bytes data;              // the whole file
-  std::string version;     // the header version ("1.7"), digits and dots only; may be empty
-  bool linearized = false; // "/Linearized" occurs in the first 1024 bytes
+struct PdfFileState;
 
-  Dictionary trailer;                         // the merged trailer: the newest value of each key
-  std::shared_ptr<const Decryptor> decryptor; // set by setup_security for an encrypted file
-  bool encrypted = false;                     // the trailer has an Encrypt entry that is not null
-
-  // The cross-reference map. Object loading adds entries for numbers that only
-  // the scan found.
-  mutable std::unordered_map<std::uint32_t, XrefEntry> xref;
-  // Every object header the scan found; the last header of a number in the file
-  // wins. Filled once, by the first scan.
-  mutable std::unordered_map<std::uint32_t, ScannedHeader> repair_map;
-  // The offset of every keyword "obj" the scan found (as a token of its own, in
-  // any header, even one the scan does not take), in file order.
-  mutable std::vector<std::uint64_t> obj_keywords;
-  mutable bool scanned = false;
-  // The bytes that parses of the data have read so far (see FileParse).
-  mutable std::uint64_t parsed_bytes = 0;
-
-  // Loaded objects (failures cached as Null) and decoded object streams.
-  mutable std::unordered_map<std::uint32_t, Object> object_cache;
-  mutable std::unordered_map<std::uint32_t, std::unordered_map<std::uint32_t, Object>>
-      object_stream_cache;
-  // Object numbers whose loading is under way, and object streams being read.
-  mutable std::unordered_set<std::uint32_t> loading;
-  mutable std::unordered_set<std::uint32_t> object_streams_loading;
-  mutable int load_depth = 0;
-
-  // The font records built from this file's font objects (font/font_cache.h),
-  // shared by every page, form and annotation appearance that shows text with
-  // the same font object. Made on first use; the font module owns the type.
-  mutable std::shared_ptr<FontRecordCache> font_records;
-
-  PdfFile() = default;
-  PdfFile(PdfFile&&) = default;
-  PdfFile& operator=(PdfFile&&) = default;
+// A PDF file opened for reading. It is used by one thread at a time. Its
+// cross-reference map, scan results and object caches (core/file_state.h) are
+// core's own: other modules reach objects through the lookups below, and keep
+// state of their own per file in its typed extension slots. Loading objects
+// changes only that state, which is why the lookups take a const file.
+class PdfFile {
+public:
+  PdfFile();
+  ~PdfFile();
+  PdfFile(PdfFile&&) noexcept;
+  PdfFile& operator=(PdfFile&&) noexcept;
   PdfFile(const PdfFile&) = delete;
   PdfFile& operator=(const PdfFile&) = delete;
 
@@ -108,22 +78,52 @@ struct PdfFile {
   // The same for bytes already in memory; `path` is used in messages only.
   static Result<PdfFile> from_bytes(std::string path, Bytes data,
                                     std::optional<std::string_view> password = std::nullopt);
+
+  const std::string& path() const; // as the caller gave it; used in messages
+  const Bytes& data() const;       // the whole file
+  // The header version ("1.7"), digits and dots only; may be empty.
+  const std::string& version() const;
+  bool linearized() const; // "/Linearized" occurs in the first 1024 bytes
+  // The merged trailer: the newest value of each key.
+  const Dictionary& trailer() const;
+  bool encrypted() const; // the trailer has an Encrypt entry that is not null
+  // Whether the file has been scanned for object headers: damage made opening
+  // rebuild the cross-reference map or a lookup search for a misplaced object.
+  bool scanned() const;
+  // The object numbers the cross-reference map lists, ascending.
+  std::vector<std::uint32_t> object_numbers() const;
+
+  // The value of type T that another module keeps for this file (the font
+  // module's record cache), made on first use and kept as long as the file: one
+  // slot per type.
+  template <class T> T& extension() const {
+    std::shared_ptr<void>& slot = extensions_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
+private:
+  friend PdfFileState& file_state(const PdfFile& file);
+
+  std::unique_ptr<PdfFileState> state_;
+  mutable std::unordered_map<std::type_index, std::shared_ptr<void>> extensions_;
 };
 
 // Installs the decryptor for the trailer's Encrypt entry: drops any previous
-// one, sets `encrypted` when Encrypt is present and not null, and fails with
+// one, sets `encrypted()` when Encrypt is present and not null, and fails with
 // PasswordRequired (the path as message) when the file cannot be decrypted with
 // this password. Called by PdfFile::load, again after a repair.
 Result<void> setup_security(PdfFile& file, ByteView password);
 
-// Scans the whole file for object headers ("N G obj") into `repair_map` and for
-// "obj" keywords into `obj_keywords`. Runs once per file; later calls return at
-// once.
+// Scans the whole file for object headers ("N G obj") into the state's
+// `repair_map` and for "obj" keywords into its `obj_keywords`. Runs once per
+// file; later calls return at once.
 void scan_object_headers(const PdfFile& file);
 
 // A parser for one parse of the file's data that starts at `offset`: an indirect
 // object, a cross-reference section or a trailer. What the parse reads (up to
-// the parser's position when the FileParse ends) is added to `parsed_bytes`.
+// the parser's position when the FileParse ends) is added to the state's
+// `parsed_bytes`.
 // While that stays within the allowance of parse_reading_spent, the parser sees
 // the whole data; past it, only the bytes before the next "obj" keyword after
 // the header at `offset` (if one starts there) and before `stop`, so that a file

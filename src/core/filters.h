@@ -13,13 +13,9 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "core/cos.h"
+#include "core/limits.h"
 
 namespace tolvex {
-
-// The most bytes one stream may decode to. A filter whose output would grow past
-// it fails as a Filter error ("<filter> failed: output exceeds 268435456 bytes"),
-// so a small stream cannot make the process run out of memory.
-inline constexpr std::size_t kMaxDecodedStreamSize = std::size_t{256} << 20;
 
 // Follows references the way the file's object lookup does (at most 64 loads) and
 // returns the object reached. Filter and DecodeParms values go through it; an empty

@@ -489,24 +489,15 @@ struct Function::Node {
 
 namespace {
 
-// Sampled functions interpolate along at most this many inputs at once; the
-// nearest sample is taken along any further ones, which bounds one evaluation at
-// 2^8 sample reads per output.
-constexpr unsigned kMaxInterpolatedInputs = 8;
-
 // Decoded bytes a function's stream may take: what `samples` samples of `bits`
 // bits need, with room to spare. A stream that decodes to much more is refused
 // before it costs that much, which keeps a small stream from making every
 // evaluation inflate hundreds of megabytes.
 std::size_t sample_data_limit(std::uint64_t samples, std::uint64_t bits) {
-  constexpr std::uint64_t kSlack = std::uint64_t{64} << 10;
   const std::uint64_t cap = kMaxDecodedStreamSize;
   if (bits != 0 && samples > cap * 8 / bits) return kMaxDecodedStreamSize;
-  return static_cast<std::size_t>(std::min(cap, (samples * bits + 7) / 8 + kSlack));
+  return static_cast<std::size_t>(std::min(cap, (samples * bits + 7) / 8 + kFunctionSampleSlack));
 }
-
-// Calculator programs decode to at most this many bytes.
-constexpr std::size_t kMaxCalculatorText = std::size_t{4} << 20;
 
 std::optional<std::vector<double>> number_list(const PdfFile& file, const Dictionary& dict,
                                                std::string_view key) {
@@ -593,7 +584,7 @@ private:
       body.stride.push_back(total);
       body.size.push_back(count);
       // Sample positions must stay well inside 64 bits.
-      if (total > (std::uint64_t{1} << 40) / count) return false;
+      if (total > kMaxFunctionSamples / count) return false;
       total *= count;
     }
     for (std::size_t i = 0; i < m; ++i)
@@ -827,8 +818,7 @@ std::optional<std::vector<double>> representative_values(const PdfFile& file,
       for (const Object& element : *sizes) {
         const auto count = std::max<std::uint64_t>(
             1, saturating_cast<std::uint32_t>(resolve_number(file, element).value_or(1)));
-        samples =
-            samples > (std::uint64_t{1} << 40) / count ? std::uint64_t{1} << 40 : samples * count;
+        samples = samples > kMaxFunctionSamples / count ? kMaxFunctionSamples : samples * count;
       }
     }
     const std::int32_t bits = dict_get_int(file, *dict, "BitsPerSample").value_or(8);

@@ -17,25 +17,11 @@
 #include <vector>
 
 #include "core/cos.h"
+#include "core/limits.h"
 
 namespace tolvex {
 
-struct PdfFile;
-
-// Stitching functions nest at most this deep (a function that leads back to
-// itself ends here), and one function holds at most kMaxFunctionParts functions
-// in all.
-inline constexpr unsigned kMaxFunctionDepth = 8;
-inline constexpr std::size_t kMaxFunctionParts = 256;
-// Inputs and outputs of one function.
-inline constexpr std::size_t kMaxFunctionInputs = 32;
-inline constexpr std::size_t kMaxFunctionOutputs = 32;
-// A calculator program holds at most this many operators and numbers, braces
-// nest at most kMaxCalculatorNesting deep, and its operand stack holds at most
-// kMaxCalculatorStack entries.
-inline constexpr std::size_t kMaxCalculatorProgram = 65536;
-inline constexpr unsigned kMaxCalculatorNesting = 64;
-inline constexpr std::size_t kMaxCalculatorStack = 100;
+class PdfFile;
 
 class Function {
 public:

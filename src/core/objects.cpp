@@ -6,29 +6,26 @@
 #include "base/numeric.h"
 #include "core/decryptor.h"
 #include "core/file.h"
+#include "core/file_state.h"
 #include "core/filters.h"
 #include "core/lexer.h"
+#include "core/limits.h"
 #include "core/parser.h"
 
 namespace tolvex {
 
 namespace {
 
-// Loads nest through stream lengths, object streams and filter parameters; a
-// hostile file can chain them across many objects. Deeper loads give Null.
-constexpr int kMaxLoadDepth = 32;
-constexpr int kMaxReferenceLoads = 64;
-
 // Marks one load as under way for as long as it lives.
 class LoadScope {
 public:
   LoadScope(const PdfFile& file, std::uint32_t number) : file_(file), number_(number) {
-    file_.loading.insert(number_);
-    ++file_.load_depth;
+    file_state(file_).loading.insert(number_);
+    ++file_state(file_).load_depth;
   }
   ~LoadScope() {
-    file_.loading.erase(number_);
-    --file_.load_depth;
+    file_state(file_).loading.erase(number_);
+    --file_state(file_).load_depth;
   }
   LoadScope(const LoadScope&) = delete;
   LoadScope& operator=(const LoadScope&) = delete;
@@ -46,10 +43,10 @@ std::uint16_t clamp_generation(std::int32_t generation) {
 // number starts there.
 std::optional<Object> parse_at(const PdfFile& file, std::uint32_t number, std::uint64_t offset,
                                std::int32_t generation) {
-  if (offset >= file.data.size()) return std::nullopt;
+  if (offset >= file_state(file).data.size()) return std::nullopt;
   // The number comes first: an offset that holds another object (a table may
   // name one offset for many numbers) costs no parse of that object.
-  Lexer header(file.data, offset);
+  Lexer header(file_state(file).data, offset);
   const Token first = header.next_token();
   if (first.kind != TokenKind::Number || saturating_cast<std::uint32_t>(first.number) != number) {
     return std::nullopt;
@@ -57,7 +54,7 @@ std::optional<Object> parse_at(const PdfFile& file, std::uint32_t number, std::u
   FileParse parse(file, offset);
   Parser& parser = parse.parser;
   parser.length_resolver = [&file](ObjectRef ref) { return resolve_length(file, ref); };
-  parser.decryptor = file.decryptor;
+  parser.decryptor = file_state(file).decryptor;
   parser.object_number = number;
   parser.generation = clamp_generation(generation);
   auto parsed = parser.parse_indirect_object(offset);
@@ -72,11 +69,11 @@ Object load_in_use(const PdfFile& file, std::uint32_t number, const XrefEntry& e
     return std::move(*object);
   }
   scan_object_headers(file);
-  auto found = file.repair_map.find(number);
-  if (found == file.repair_map.end() || found->second.offset == entry.offset) return {};
+  auto found = file_state(file).repair_map.find(number);
+  if (found == file_state(file).repair_map.end() || found->second.offset == entry.offset) return {};
   const ScannedHeader header = found->second;
   if (auto object = parse_at(file, number, header.offset, header.generation)) {
-    file.xref[number] = XrefEntry::in_use(header.offset, header.generation);
+    file_state(file).xref[number] = XrefEntry::in_use(header.offset, header.generation);
     return std::move(*object);
   }
   return {};
@@ -176,11 +173,11 @@ ObjectStreamContents parse_object_stream(const PdfFile& file, std::uint32_t cont
 // exists and is empty.
 void fill_object_stream_cache(const PdfFile& file, std::uint32_t container,
                               std::vector<std::uint32_t>* numbers) {
-  file.object_stream_cache.try_emplace(container);
-  file.object_streams_loading.insert(container);
+  file_state(file).object_stream_cache.try_emplace(container);
+  file_state(file).object_streams_loading.insert(container);
   ObjectStreamContents contents = parse_object_stream(file, container);
-  file.object_streams_loading.erase(container);
-  file.object_stream_cache[container] = std::move(contents.objects);
+  file_state(file).object_streams_loading.erase(container);
+  file_state(file).object_stream_cache[container] = std::move(contents.objects);
   if (numbers != nullptr) *numbers = std::move(contents.numbers);
 }
 
@@ -189,25 +186,26 @@ void fill_object_stream_cache(const PdfFile& file, std::uint32_t container,
 // example as the stream's own Length) and must be found later.
 Object load_compressed(const PdfFile& file, std::uint32_t number, std::uint32_t container,
                        bool& cacheable) {
-  if (!file.object_stream_cache.contains(container)) {
+  if (!file_state(file).object_stream_cache.contains(container)) {
     fill_object_stream_cache(file, container, nullptr);
-  } else if (file.object_streams_loading.contains(container)) {
+  } else if (file_state(file).object_streams_loading.contains(container)) {
     cacheable = false;
     return {};
   }
-  const auto& objects = file.object_stream_cache.at(container);
+  const auto& objects = file_state(file).object_stream_cache.at(container);
   auto found = objects.find(number);
   return found == objects.end() ? Object() : found->second;
 }
 
 // The entry for `number`, from the cross-reference map or from the scan.
 std::optional<XrefEntry> entry_for(const PdfFile& file, std::uint32_t number) {
-  if (auto found = file.xref.find(number); found != file.xref.end()) return found->second;
+  if (auto found = file_state(file).xref.find(number); found != file_state(file).xref.end())
+    return found->second;
   scan_object_headers(file);
-  auto scanned = file.repair_map.find(number);
-  if (scanned == file.repair_map.end()) return std::nullopt;
+  auto scanned = file_state(file).repair_map.find(number);
+  if (scanned == file_state(file).repair_map.end()) return std::nullopt;
   const XrefEntry entry = XrefEntry::in_use(scanned->second.offset, 0);
-  file.xref[number] = entry;
+  file_state(file).xref[number] = entry;
   return entry;
 }
 
@@ -219,16 +217,18 @@ template <class Test> auto resolve_then(const PdfFile& file, const Object& objec
 
 std::vector<std::uint32_t> object_stream_members(const PdfFile& file, std::uint32_t container) {
   std::vector<std::uint32_t> numbers;
-  if (file.object_streams_loading.contains(container)) return numbers;
+  if (file_state(file).object_streams_loading.contains(container)) return numbers;
   fill_object_stream_cache(file, container, &numbers);
   return numbers;
 }
 
 Object load_object(const PdfFile& file, std::uint32_t number) {
-  if (auto cached = file.object_cache.find(number); cached != file.object_cache.end()) {
+  if (auto cached = file_state(file).object_cache.find(number);
+      cached != file_state(file).object_cache.end()) {
     return cached->second;
   }
-  if (file.loading.contains(number) || file.load_depth >= kMaxLoadDepth) return {};
+  if (file_state(file).loading.contains(number) || file_state(file).load_depth >= kMaxLoadDepth)
+    return {};
   const std::optional<XrefEntry> entry = entry_for(file, number);
   if (!entry) return {};
 
@@ -244,7 +244,7 @@ Object load_object(const PdfFile& file, std::uint32_t number) {
       break;
     }
   }
-  if (cacheable) file.object_cache.insert_or_assign(number, result);
+  if (cacheable) file_state(file).object_cache.insert_or_assign(number, result);
   return result;
 }
 

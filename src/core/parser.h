@@ -17,6 +17,7 @@
 #include "core/cos.h"
 #include "core/decryptor.h"
 #include "core/lexer.h"
+#include "core/limits.h"
 
 namespace tolvex {
 
@@ -24,18 +25,8 @@ namespace tolvex {
 // value. Object loading hands one in that loads the referenced object.
 using LengthResolver = std::function<std::optional<std::int64_t>(ObjectRef)>;
 
-// Arrays and dictionaries nested deeper than this fail to parse.
-inline constexpr std::size_t kMaxObjectNesting = 256;
-
-// Parses that start at many places of one buffer (the objects of a file, the
-// members of an object stream) may together read this many times the buffer's
-// size, plus the slack, before each is held to the bytes before the next place a
-// parse starts at. An object that never ends (an unclosed string, dictionary or
-// stream) reads to the end of the data; without the bound, a file of many such
-// objects costs time and memory quadratic in its size.
-inline constexpr std::uint64_t kParseReadFactor = 8;
-inline constexpr std::uint64_t kParseReadSlack = std::uint64_t{1} << 20;
-
+// Whether parses that together read `read` bytes of a buffer of `size` bytes
+// have spent their allowance (kParseReadFactor, kParseReadSlack).
 constexpr bool parse_reading_spent(std::uint64_t read, std::uint64_t size) {
   const std::uint64_t allowance = size > (UINT64_MAX - kParseReadSlack) / kParseReadFactor
                                       ? UINT64_MAX

@@ -11,6 +11,7 @@
 #include "base/unicode.h"
 #include "core/crypto.h"
 #include "core/file.h"
+#include "core/file_state.h"
 
 namespace tolvex {
 
@@ -502,22 +503,22 @@ create_standard_handler(const Dictionary& encrypt, ByteView id, ByteView passwor
 // ---- Set-up of a file ----------------------------------------------------------------
 
 Result<void> setup_security(PdfFile& file, ByteView password) {
-  file.decryptor.reset();
-  file.encrypted = false;
-  const Object* stored = file.trailer.get("Encrypt");
+  file_state(file).decryptor.reset();
+  file_state(file).encrypted = false;
+  const Object* stored = file_state(file).trailer.get("Encrypt");
   if (stored == nullptr || stored->is_null()) return {};
-  file.encrypted = true;
+  file_state(file).encrypted = true;
   // A copy: the loads below may change the file's members.
   const Object encrypt_value = *stored;
   std::optional<std::uint32_t> encrypt_object;
   if (std::optional<ObjectRef> ref = encrypt_value.as_ref()) encrypt_object = ref->number;
-  auto refused = [&file] { return fail(Error::password_required(file.path)); };
+  auto refused = [&file] { return fail(Error::password_required(file_state(file).path)); };
 
   std::optional<Dictionary> encrypt = resolve_dict(file, encrypt_value);
   if (!encrypt) return refused();
 
   Bytes id;
-  if (const Object* stored_id = file.trailer.get("ID")) {
+  if (const Object* stored_id = file_state(file).trailer.get("ID")) {
     Object ids = resolve(file, Object(*stored_id));
     if (const Array* list = ids.as_array(); list != nullptr && !list->empty()) {
       Object first = resolve(file, list->at(0));
@@ -529,7 +530,7 @@ Result<void> setup_security(PdfFile& file, ByteView password) {
   std::shared_ptr<const StandardHandler> handler =
       create_standard_handler(*encrypt, id, password, encrypt_object, resolver);
   if (!handler) return refused();
-  file.decryptor = std::move(handler);
+  file_state(file).decryptor = std::move(handler);
   return {};
 }
 

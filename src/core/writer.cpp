@@ -454,7 +454,7 @@ void build_output_document(OutputDocument& out, std::span<const PagePair> pairs)
 
   if (pairs.empty()) return;
   const PdfFile& first = *pairs.front().file;
-  const Object* info_entry = first.trailer.get("Info");
+  const Object* info_entry = first.trailer().get("Info");
   if (info_entry == nullptr) return;
   auto info = resolve_dict(first, *info_entry);
   if (!info) return;

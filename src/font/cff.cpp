@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/numeric.h"
+#include "font/limits.h"
 
 namespace tolvex {
 
@@ -61,13 +62,10 @@ std::size_t read_real(ByteView data, std::size_t at, std::optional<double>& valu
   return at;
 }
 
-// Caps the DICT bytes one program may have parsed. Font DICT and Private DICT
-// entries may overlap at will, so without a cap a small program could make its
-// reader scan the same large range tens of thousands of times. Well-formed
-// programs stay far below twice their own size.
+// Caps the DICT bytes one program may have parsed (kCffDictBytesSlack).
 class DictBudget {
 public:
-  explicit DictBudget(std::size_t program_size) : left_(2 * program_size + 65536) {}
+  explicit DictBudget(std::size_t program_size) : left_(2 * program_size + kCffDictBytesSlack) {}
 
   CffDict parse(ByteView bytes) {
     if (bytes.size() > left_) return {};

@@ -8,19 +8,11 @@
 
 #include "base/numeric.h"
 #include "font/cff.h"
+#include "font/limits.h"
 
 namespace tolvex {
 
 namespace {
-
-// The glyph's charstring runs at depth 0 and subroutines down to depth 8.
-constexpr int kDepthLimit = 9;
-// The operand stack limit of the charstring format.
-constexpr std::size_t kStackLimit = 48;
-// Numbers and operators one glyph may execute. Real glyphs need a few thousand;
-// the cap keeps subroutines that call each other many times from running for an
-// exponential time.
-constexpr std::size_t kOperationLimit = 100000;
 
 struct CharstringState {
   explicit CharstringState(std::vector<Subpath>& output) : out(output) {}
@@ -203,12 +195,12 @@ void call_subr(const CffFont& font, const CffIndex& subrs, CharstringState& s, i
 }
 
 void run_charstring(const CffFont& font, ByteView charstring, CharstringState& s, int depth) {
-  if (depth >= kDepthLimit) return;
+  if (depth >= kMaxCharstringDepth) return;
   auto& stack = s.stack;
   const std::size_t size = charstring.size();
   std::size_t at = 0;
   while (at < size && !s.finished) {
-    if (++s.operations > kOperationLimit) {
+    if (++s.operations > kMaxCharstringOperations) {
       s.finished = true;
       return;
     }
@@ -235,7 +227,7 @@ void run_charstring(const CffFont& font, ByteView charstring, CharstringState& s
         value = static_cast<std::int32_t>(read_be32(charstring, at + 1)) / 65536.0;
       }
       // More operands than the format allows: the charstring is broken here.
-      if (stack.size() >= kStackLimit) {
+      if (stack.size() >= kMaxCharstringStack) {
         s.finished = true;
         return;
       }
@@ -371,7 +363,7 @@ bool CffFont::glyph_outline(std::uint32_t code, std::vector<Subpath>& out) const
 
   CharstringState state(out);
   if (fd < local_subrs.size() && local_subrs[fd]) state.local_subrs = &*local_subrs[fd];
-  state.stack.reserve(kStackLimit);
+  state.stack.reserve(kMaxCharstringStack);
   run_charstring(*this, charstrings.at(gid), state, 0);
   if (state.open) out.at(state.open_index).closed = true;
   return !out.empty();

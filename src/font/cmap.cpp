@@ -6,12 +6,11 @@
 #include "core/cos.h"
 #include "core/lexer.h"
 #include "font/glyph_names.h"
+#include "font/limits.h"
 
 namespace tolvex {
 
 namespace {
-
-constexpr std::uint32_t kMaxRangeSpan = 65535; // hi - lo; 65,536 codes
 
 std::string incremented_text(std::string_view target, std::uint32_t k) {
   std::string bytes(target);
@@ -113,7 +112,7 @@ void read_bfrange_block(Lexer& lexer, ToUnicodeMap& map) {
     const std::uint32_t hi = code_value(last.bytes());
 
     const Token target = next_cmap_token(lexer);
-    if (hi < lo || hi - lo > kMaxRangeSpan) {
+    if (hi < lo || hi - lo > kMaxCodeRangeSpan) {
       if (target.kind == TokenKind::ArrayStart) skip_array(lexer);
       continue;
     }

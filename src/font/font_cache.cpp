@@ -43,9 +43,6 @@ std::shared_ptr<const Font> FontRecordCache::find_or_build(const PdfFile& file,
   return font;
 }
 
-FontRecordCache& font_records(const PdfFile& file) {
-  if (!file.font_records) file.font_records = std::make_shared<FontRecordCache>();
-  return *file.font_records;
-}
+FontRecordCache& font_records(const PdfFile& file) { return file.extension<FontRecordCache>(); }
 
 } // namespace tolvex

@@ -11,15 +11,12 @@
 #include <utility>
 
 #include "core/cos.h"
+#include "font/limits.h"
 #include "font/program.h"
 
 namespace tolvex {
 
-struct PdfFile;
-
-// Decoded program bytes the records of one file may keep alive together; fonts
-// met after that are built for their content scope alone, as without the cache.
-inline constexpr std::uint64_t kMaxCachedFontProgramBytes = std::uint64_t{512} << 20;
+class PdfFile;
 
 class FontRecordCache {
 public:

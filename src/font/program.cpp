@@ -12,6 +12,7 @@
 #include "base/unicode.h"
 #include "core/file.h"
 #include "font/glyph_names.h"
+#include "font/limits.h"
 #include "font/standard_widths.h"
 
 namespace tolvex {
@@ -254,10 +255,11 @@ CidWidths walk_cid_widths(const Lookup& look, const Array& w) {
       if (hi_value && width) {
         const auto lo = saturating_cast<std::int64_t>(*first);
         auto hi = saturating_cast<std::int64_t>(*hi_value);
-        // At most 65,536 CIDs per range; lo + 65535 cannot overflow unless lo is
-        // within 65535 of the top, where hi cannot exceed it anyway.
-        if (lo <= std::numeric_limits<std::int64_t>::max() - 65535 && hi > lo + 65535) {
-          hi = lo + 65535;
+        // At most 65,536 CIDs per range; lo + the span cannot overflow unless lo
+        // is within the span of the top, where hi cannot exceed it anyway.
+        constexpr std::int64_t span = kMaxCodeRangeSpan;
+        if (lo <= std::numeric_limits<std::int64_t>::max() - span && hi > lo + span) {
+          hi = lo + span;
         }
         widths.set_range(lo, hi, *width);
         i += 3;

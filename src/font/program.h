@@ -23,7 +23,7 @@
 
 namespace tolvex {
 
-struct PdfFile;
+class PdfFile;
 
 // One decoded character code of a shown string.
 struct Glyph {

@@ -21,9 +21,6 @@ Bytes CcittRows::to_bytes() const {
 
 namespace {
 
-constexpr std::uint32_t kMaxColumns = 1'000'000;
-constexpr std::uint32_t kMaxRows = 200'000;
-
 struct Code {
   std::string_view bits;
   std::uint16_t run;
@@ -442,8 +439,8 @@ void write_row(std::uint8_t* row, const std::vector<std::uint32_t>& changes,
 
 CcittRows decode_ccitt(ByteView data, std::uint32_t columns, std::uint32_t rows, std::int32_t k,
                        bool black_is_1, bool encoded_byte_align, bool end_of_line) {
-  columns = std::clamp<std::uint32_t>(columns, 1, kMaxColumns);
-  if (rows == 0 || rows > kMaxRows) rows = kMaxRows;
+  columns = std::clamp<std::uint32_t>(columns, 1, kMaxFaxColumns);
+  if (rows == 0 || rows > kMaxFaxRows) rows = kMaxFaxRows;
   const std::size_t row_bytes = (columns + 7) / 8;
   // The output grows with the rows actually decoded, never beyond the pixel cap.
   const std::uint64_t row_limit = std::min<std::uint64_t>(rows, kMaxImagePixels / columns);

@@ -21,10 +21,8 @@
 namespace tolvex {
 namespace {
 
-constexpr std::uint32_t kMaxSide = 100'000;
-
 bool side_ok(std::uint64_t width, std::uint64_t height) {
-  return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide &&
+  return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
          within_pixel_cap(width, height);
 }
 
@@ -221,9 +219,8 @@ std::uint8_t clamp_byte(double v) {
 // ones, each freed after use) would otherwise keep it busy for many seconds:
 // the budget bounds its work as well as its memory. Four one-bit bitmaps of the
 // largest picture shown (the page, a region and what a symbol dictionary needs
-// around them) fit; real pages use about one and a half.
-
-constexpr std::size_t kJbig2AllocationBudget = kMaxImagePixels / 2;
+// around them) fit (kJbig2AllocationBudget); real pages use about one and a
+// half.
 
 struct CappedAllocator {
   Jbig2Allocator base;  // first, so that the callbacks can cast back
@@ -285,7 +282,7 @@ std::optional<JpegPixels> decode_jpeg(ByteView data, std::uint64_t max_pixels) {
   return result;
 }
 
-std::optional<EncodedImage> decode_jpx(ByteView data) {
+std::optional<EncodedImage> decode_jpx(ByteView data, CodecWork* work) {
   if (data.size() < 2) return std::nullopt;
   MemoryStream source{data, 0};
   std::unique_ptr<opj_stream_t, OpjStreamDeleter> stream(opj_stream_create(1 << 16, OPJ_TRUE));
@@ -323,6 +320,7 @@ std::optional<EncodedImage> decode_jpx(ByteView data) {
     const opj_image_comp_t& comp = image->comps[c];
     if (comp.dx == 0 || comp.dy == 0 || comp.dx > 255 || comp.dy > 255) return std::nullopt;
   }
+  if (work) work->pixels_decoded += std::uint64_t{width} * height;
   if (!opj_decode(codec.get(), stream.get(), image.get()) ||
       !opj_end_decompress(codec.get(), stream.get())) {
     return std::nullopt;
@@ -376,8 +374,16 @@ std::optional<EncodedImage> decode_jpx(ByteView data) {
 }
 
 std::optional<EncodedImage> decode_jbig2(ByteView data, std::optional<ByteView> globals,
-                                         const Jbig2Options& options) {
+                                         const Jbig2Options& options, CodecWork* work) {
   CappedAllocator allocator{{capped_alloc, capped_free, capped_realloc}, 0};
+  // The allocations are counted however the decode ends.
+  struct Account {
+    const CappedAllocator& allocator;
+    CodecWork* work;
+    ~Account() {
+      if (work) work->bytes_allocated += allocator.used;
+    }
+  } account{allocator, work};
   Jbig2Allocator* alloc = &allocator.base;
 
   Jbig2GlobalCtx* global = nullptr;
@@ -411,6 +417,7 @@ std::optional<EncodedImage> decode_jbig2(ByteView data, std::optional<ByteView> 
   }
   const std::uint32_t width = page->width;
   const std::uint32_t height = page->height;
+  if (work) work->pixels_decoded += std::uint64_t{width} * height;
   std::optional<EncodedImage> result;
   if (side_ok(width, height) && page->data != nullptr && page->stride >= (width + 7) / 8) {
     const unsigned bpp = options.mask_color ? 4 : 3;

@@ -14,6 +14,17 @@ namespace tolvex {
 
 enum class JpegFormat : std::uint8_t { Gray, Rgb, Cmyk };
 
+// What one decode by an outside decoder cost, for callers that keep an account
+// (and for tests that hold a decode to its caps).
+struct CodecWork {
+  // Pixels the decoder was set to produce; 0 when the picture was refused from
+  // its header.
+  std::uint64_t pixels_decoded = 0;
+  // JBIG2: every byte handed to the decoder, freed or not; at most
+  // kJbig2AllocationBudget.
+  std::uint64_t bytes_allocated = 0;
+};
+
 // Decoded JPEG pixels: 8-bit samples, those of a pixel adjacent, rows from the
 // top; 1 (Gray), 3 (Rgb, colour-converted from the stored components) or 4
 // (Cmyk, as stored) samples per pixel.
@@ -23,9 +34,6 @@ struct JpegPixels {
   std::uint32_t height = 0;
   JpegFormat format = JpegFormat::Gray;
 };
-
-// One decode uses at most this much memory inside the decoder.
-inline constexpr long kJpegMemoryLimit = 160'000'000;
 
 // Decodes a JPEG file; nothing when it is damaged beyond use or its frame holds
 // more than `max_pixels` pixels (checked before the pixels are allocated).
@@ -37,7 +45,7 @@ std::optional<JpegPixels> decode_jpeg(ByteView data, std::uint64_t max_pixels);
 // subsampled channels upsampled. Nothing when the picture lies outside
 // 1..100,000 pixels per side or beyond the pixel cap, when its only or third
 // channel is marked as alpha, or when it cannot be decoded.
-std::optional<EncodedImage> decode_jpx(ByteView data);
+std::optional<EncodedImage> decode_jpx(ByteView data, CodecWork* work = nullptr);
 
 // How a bilevel JBIG2 page becomes a picture.
 struct Jbig2Options {
@@ -53,6 +61,7 @@ struct Jbig2Options {
 // black, others white. Nothing when the page lies outside 1..100,000 pixels per
 // side or beyond the pixel cap, or cannot be decoded.
 std::optional<EncodedImage> decode_jbig2(ByteView data, std::optional<ByteView> globals,
-                                         const Jbig2Options& options = {});
+                                         const Jbig2Options& options = {},
+                                         CodecWork* work = nullptr);
 
 } // namespace tolvex

@@ -17,7 +17,7 @@
 
 namespace tolvex {
 
-struct PdfFile;
+class PdfFile;
 
 struct ColorSpace {
   enum class Kind : std::uint8_t {

@@ -18,8 +18,6 @@
 namespace tolvex {
 namespace {
 
-constexpr std::int32_t kMaxSide = 100'000;
-
 bool is_fax_filter(std::string_view name) { return name == "CCITTFaxDecode" || name == "CCF"; }
 
 // A flag of the fax parameters: the Boolean true or a number other than 0.
@@ -152,7 +150,8 @@ void tint_pixel_to_rgb(const std::uint8_t* samples, unsigned n, const ColorSpace
 }
 
 // Pixels of `n` samples each through `convert` (samples, rgb out); pixels repeat
-// a lot, so the colours of the first 65536 distinct ones are remembered.
+// a lot, so the colours of the first kRememberedPixelColors distinct ones are
+// remembered.
 template <class Convert>
 Bytes convert_pixels(ByteView samples, std::size_t pixels, unsigned n, Convert convert) {
   Bytes out(3 * pixels, 0);
@@ -169,7 +168,7 @@ Bytes convert_pixels(ByteView samples, std::size_t pixels, unsigned n, Convert c
       continue;
     }
     convert(samples.data() + i * n, rgb);
-    if (seen.size() < 65536) {
+    if (seen.size() < kRememberedPixelColors) {
       seen.emplace(key, (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2]);
     }
   }
@@ -274,11 +273,13 @@ std::optional<EncodedImage> decode_sample_route(const PdfFile& file, const Strea
 
   Bytes data;
   if (fax) {
-    data = decode_ccitt_image(file, image.bytes(), image, width, height);
+    data = decode_ccitt_image(file, image.bytes(), image, width, height, context.work);
     if (data.empty()) return std::nullopt;
   } else {
-    std::optional<Bytes> decoded = decode_with_limit(
-        file, image, sample_data_limit(width, height, components, static_cast<unsigned>(bits)));
+    const std::size_t limit =
+        sample_data_limit(width, height, components, static_cast<unsigned>(bits));
+    if (context.work) context.work->decode_limit += limit;
+    std::optional<Bytes> decoded = decode_with_limit(file, image, limit);
     if (!decoded) return std::nullopt;
     data = std::move(*decoded);
   }
@@ -313,6 +314,7 @@ std::optional<EncodedImage> decode_sample_route(const PdfFile& file, const Strea
   samples.reset();
 
   if (std::optional<SoftMask> mask = read_soft_mask(file, image, width, height)) {
+    if (context.work) context.work->mask_pixels += std::uint64_t{mask->width} * mask->height;
     return encode_rgba_png(rgb, width, height, *mask);
   }
   std::optional<Bytes> png = encode_png(width, height, 3, rgb);
@@ -366,7 +368,7 @@ ColorSpaceInfo color_space_info(const PdfFile& file, const Dictionary& dict,
 }
 
 Bytes decode_ccitt_image(const PdfFile& file, ByteView stored, const Stream& image,
-                         std::uint32_t width, std::uint32_t height) {
+                         std::uint32_t width, std::uint32_t height, ImageWork* work) {
   const Dictionary& dict = image.dictionary;
   const std::vector<std::string> names = filter_list(dict, resolver_of(file));
   const std::vector<std::optional<Dictionary>> parms = parameter_list(dict, resolver_of(file));
@@ -406,7 +408,7 @@ Bytes decode_ccitt_image(const PdfFile& file, ByteView stored, const Stream& ima
   const std::int32_t w = static_cast<std::int32_t>(width);
   const std::int32_t h = static_cast<std::int32_t>(height);
   std::int32_t columns = parameter_int(file, p, "Columns", w);
-  if (columns < 1 || columns > 1'000'000) columns = w;
+  if (columns < 1 || static_cast<std::uint32_t>(columns) > kMaxFaxColumns) columns = w;
   std::int32_t rows = parameter_int(file, p, "Rows", h);
   if (rows < 1) rows = h;
   const std::int32_t k = parameter_int(file, p, "K", 0);
@@ -419,6 +421,7 @@ Bytes decode_ccitt_image(const PdfFile& file, ByteView stored, const Stream& ima
   if (!within_pixel_cap(static_cast<std::uint64_t>(columns), wanted)) return {};
   const CcittRows decoded = decode_ccitt(data, static_cast<std::uint32_t>(columns), wanted, k,
                                          black_is_1, byte_align, end_of_line);
+  if (work) work->fax_rows += decoded.decoded_rows;
   if (decoded.empty()) return {};
 
   // Repack to the image's width. Rows the decoder left out are white; rows
@@ -497,7 +500,8 @@ std::optional<EncodedImage> decode_image_xobject(const PdfFile& file, const Stre
   }
   const std::int32_t w = dict_get_int(file, dict, "Width").value_or(0);
   const std::int32_t h = dict_get_int(file, dict, "Height").value_or(0);
-  if (w < 1 || w > kMaxSide || h < 1 || h > kMaxSide) return std::nullopt;
+  constexpr auto side = static_cast<std::int32_t>(kMaxImageSide);
+  if (w < 1 || w > side || h < 1 || h > side) return std::nullopt;
   const auto width = static_cast<std::uint32_t>(w);
   const auto height = static_cast<std::uint32_t>(h);
 
@@ -526,12 +530,13 @@ std::optional<EncodedImage> decode_image_xobject(const PdfFile& file, const Stre
     Jbig2Options options;
     options.invert = first_decode_pair_inverts(file, dict);
     if (image_mask) options.mask_color = context.fill_color;
-    return decode_jbig2(*data, globals ? std::optional<ByteView>(*globals) : std::nullopt, options);
+    return decode_jbig2(*data, globals ? std::optional<ByteView>(*globals) : std::nullopt, options,
+                        context.work ? &context.work->codec : nullptr);
   }
   if (has_filter(file, dict, "JPXDecode")) {
     std::optional<Bytes> data = stream_bytes(file, image);
     if (!data) return std::nullopt;
-    return decode_jpx(*data);
+    return decode_jpx(*data, context.work ? &context.work->codec : nullptr);
   }
   const bool fax = has_filter(file, dict, "CCITTFaxDecode") || has_filter(file, dict, "CCF");
   return decode_sample_route(file, image, width, height, image_mask, fax, context);

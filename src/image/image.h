@@ -15,12 +15,13 @@
 #include "base/geometry.h"
 #include "core/cos.h"
 #include "core/function.h"
+#include "image/codecs.h"
 #include "image/color_space.h"
 #include "image/encoded_image.h"
 
 namespace tolvex {
 
-struct PdfFile;
+class PdfFile;
 
 // Evaluates the tint transform of a Separation or DeviceN colour space in place
 // of the built-in evaluator (core/function.h), which serves when the context
@@ -36,6 +37,20 @@ public:
                         std::span<double> out) const = 0;
 };
 
+// What decoding one image cost, for callers that keep an account (and for tests
+// that hold a decode to its caps).
+struct ImageWork {
+  // The most bytes the sample route let the image's filters decode; 0 when the
+  // image was refused before its data was read.
+  std::uint64_t decode_limit = 0;
+  // Rows the fax decoder decoded.
+  std::uint64_t fax_rows = 0;
+  // Pixels of the soft mask read for the image.
+  std::uint64_t mask_pixels = 0;
+  // The outside decoders' work (JPEG 2000, JBIG2).
+  CodecWork codec;
+};
+
 // What the caller knows about where an image is drawn.
 struct ImageContext {
   const TintTransform* tint_transform = nullptr;
@@ -44,6 +59,8 @@ struct ImageContext {
   const Dictionary* resources = nullptr;
   // The fill colour, in which an image mask paints.
   Rgb fill_color{0, 0, 0};
+  // When set, what the decode costs is added to it.
+  ImageWork* work = nullptr;
 };
 
 // How image samples become RGB.
@@ -95,7 +112,7 @@ std::optional<std::int32_t> icc_component_count(const PdfFile& file, const Strea
 // The fax data of an image decoded into ceil(width / 8)-byte rows, `height` of
 // them; empty when nothing could be decoded.
 Bytes decode_ccitt_image(const PdfFile& file, ByteView stored, const Stream& image,
-                         std::uint32_t width, std::uint32_t height);
+                         std::uint32_t width, std::uint32_t height, ImageWork* work = nullptr);
 
 // Inverts the components whose /Decode pair is [1 0] (a sample s becomes
 // max_value − s: 255 for scaled samples, 2^bits − 1 for palette indices);

@@ -17,6 +17,26 @@ inline constexpr std::uint64_t kMaxImagePixels = 100'000'000;
 // (DeviceN) reach it before the pixel cap.
 inline constexpr std::uint64_t kMaxImageSamples = 4 * kMaxImagePixels;
 
+// The longest side of an image; longer ones count as failed.
+inline constexpr std::uint32_t kMaxImageSide = 100'000;
+// Fax data decodes to rows of at most this many columns, and at most this many
+// rows.
+inline constexpr std::uint32_t kMaxFaxColumns = 1'000'000;
+inline constexpr std::uint32_t kMaxFaxRows = 200'000;
+// Memory one JPEG decode may use inside the decoder.
+inline constexpr long kJpegMemoryLimit = 160'000'000;
+// Above this many pixels a masked JPEG is not decoded, and image and mask are
+// brought to the image's size instead of the larger common size.
+inline constexpr std::uint64_t kMaxMaskedPixels = 40'000'000;
+// Images averaged into one colour (for tiling patterns) have at most this many
+// pixels.
+inline constexpr std::uint64_t kMaxAveragedPixels = 4096;
+// Everything one JBIG2 decode allocates, freed or not (codecs.cpp says why).
+inline constexpr std::size_t kJbig2AllocationBudget = kMaxImagePixels / 2;
+// Distinct pixels whose colour a conversion through a tint transform or Lab
+// remembers.
+inline constexpr std::size_t kRememberedPixelColors = 65536;
+
 // True when width × height stays within kMaxImagePixels (both at least 1).
 constexpr bool within_pixel_cap(std::uint64_t width, std::uint64_t height) {
   return width >= 1 && height >= 1 && width <= kMaxImagePixels && height <= kMaxImagePixels / width;

@@ -13,8 +13,6 @@
 namespace tolvex {
 namespace {
 
-constexpr std::uint64_t kMaxAveragedPixels = 4096;
-
 bool valid_bits(std::int32_t bits) {
   return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
 }

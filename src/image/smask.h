@@ -13,7 +13,7 @@
 
 namespace tolvex {
 
-struct PdfFile;
+class PdfFile;
 
 // The alpha plane of a soft-mask image: `channels` (1 or 3) samples per pixel,
 // of which the first is the opacity (255 opaque). Never empty.
@@ -23,10 +23,6 @@ struct SoftMask {
   std::uint32_t height = 0;
   unsigned channels = 1;
 };
-
-// Above this many pixels a masked JPEG is not decoded, and image and mask are
-// brought to the image's size instead of the larger common size.
-inline constexpr std::uint64_t kMaxMaskedPixels = 40'000'000;
 
 // The /SMask of an image, read into an alpha plane; nothing when there is none
 // or it cannot be read.

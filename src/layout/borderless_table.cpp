@@ -17,6 +17,7 @@
 #include "base/unicode.h"
 #include "layout/alignment.h"
 #include "layout/cell_text.h"
+#include "layout/limits.h"
 #include "layout/ruled_table.h"
 #include "layout/segments.h"
 #include "layout/work_budget.h"
@@ -29,16 +30,6 @@ constexpr std::size_t kMaxColumns = 20;
 constexpr double kMinTableWidth = 60;
 // A value belongs to a column when it lies within this of the column's sides.
 constexpr double kColumnSlack = 1;
-
-// Rulings visited near the row boundaries of one table, when snapping them and
-// when setting the rule flags. A real table meets one or two per boundary; a
-// hostile list of thousands of rules stacked on one line stops there, the
-// boundaries from there on keeping their place and getting no rule flag.
-constexpr std::size_t kBoundaryRuleVisits = std::size_t{1} << 22;
-// Tests of one cell against one filled shape inside the table when looking for
-// shading. Real tables stay far below; a table under more shapes than this
-// allows gets no shading at all.
-constexpr std::size_t kShadingTests = std::size_t{1} << 25;
 
 // ---- Numbers -------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "base/numeric.h"
 #include "base/unicode.h"
 #include "layout/bidi.h"
+#include "layout/limits.h"
 
 namespace tolvex {
 
@@ -130,12 +131,6 @@ bool same_shape(const Box& a, const Box& b) {
          std::fabs(a.x1 - b.x1) <= 1 && std::fabs(a.y1 - b.y1) <= 1;
 }
 
-// Edge comparisons of one call's merge of repeated shapes. A real cell lies
-// under a handful of fills; a page of thousands of distinct shapes all covering
-// one box would make the merge quadratic, so past this many comparisons further
-// candidates are kept without looking for an earlier copy of themselves.
-constexpr std::size_t kMergeComparisonBudget = std::size_t{1} << 16;
-
 } // namespace
 
 std::vector<std::vector<CellRun>> cell_text_from_runs(std::span<const TextRun> runs) {
@@ -223,7 +218,7 @@ public:
     if (!(overlap_y / std::fmax(ty1 - ty0, 1) >= 0.85)) return;
 
     FillCandidate candidate{.box = box, .seq = shape.seq, .area = shape.area, .color = shape.color};
-    if (comparisons_ < kMergeComparisonBudget) {
+    if (comparisons_ < kFillMergeComparisons) {
       for (FillCandidate& entry : kept_) {
         ++comparisons_;
         if (!same_shape(entry.box, candidate.box)) continue;

@@ -15,6 +15,7 @@
 #include "layout/cell_fill.h"
 #include "layout/fallback_table.h"
 #include "layout/grid_lookup.h"
+#include "layout/limits.h"
 #include "layout/ruled_table.h"
 #include "layout/rules_only_table.h"
 #include "layout/rulings.h"
@@ -24,12 +25,6 @@
 namespace tolvex {
 
 namespace {
-
-// The work of the driver itself and of the builders it calls once per ruling
-// component or line block. Real pages spend a few million steps at most; a
-// hostile page with tens of thousands of components or tables stops getting
-// new tables (or clean-up) once the budget is gone.
-constexpr std::size_t kDriverBudget = std::size_t{1} << 27;
 
 bool unrotated(const TextLine& line) { return std::fabs(line.angle) < 1; }
 

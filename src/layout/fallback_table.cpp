@@ -14,6 +14,7 @@
 #include "layout/cell_fill.h"
 #include "layout/cell_text.h"
 #include "layout/grid_lookup.h"
+#include "layout/limits.h"
 #include "layout/ruled_table.h"
 #include "layout/segments.h"
 #include "layout/work_budget.h"
@@ -29,15 +30,6 @@ constexpr double kWellRuled = 0.8;   // share of the height a well-ruled column 
 constexpr double kProtrusion = 6;    // text may reach this far past a ruled side
 constexpr double kColumnSlack = 1;   // a run's centre may lie this far outside its column
 constexpr std::size_t kMaxLinesPerCell = 5;
-
-// Unit cells of one grid, as for the closed grids; more is no table.
-constexpr std::size_t kMaxGridUnits = std::size_t{1} << 18;
-// Steps of the tests whose work grows with a product of the component's
-// rulings and the page's lines or boxes, per ruling and in all.
-constexpr std::size_t kStepsPerRuling = std::size_t{1} << 13;
-constexpr std::size_t kMaxSteps = std::size_t{1} << 24;
-// Paths visited for cell shading.
-constexpr std::size_t kFillSteps = std::size_t{1} << 26;
 
 // The rulings of one kind, looked up by position. NaN positions lie near
 // nothing and are left out.
@@ -169,7 +161,8 @@ std::optional<Table> build_ruled_table_fallback(std::span<const Ruling> rulings,
   for (const Ruling& ruling : rulings)
     (ruling.kind == RulingKind::Horizontal ? horizontals : verticals).push_back(ruling);
   if (horizontals.empty() || verticals.size() < 2) return std::nullopt;
-  WorkBudget budget{.limit = std::min(kMaxSteps, kStepsPerRuling * (rulings.size() + 1))};
+  WorkBudget budget{
+      .limit = std::min(kMaxFallbackSteps, kFallbackStepsPerRuling * (rulings.size() + 1))};
 
   // Columns and side edges from the vertical rulings, widened to a span that
   // horizontal rules repeat.
@@ -434,7 +427,7 @@ std::optional<Table> build_ruled_table_fallback(std::span<const Ruling> rulings,
   // Cells: within a row, a cell runs on to the next column line drawn across
   // it, or to an undrawn one that the row's text stands apart at with a number
   // on either side (the values of two columns, which one cell would merge).
-  WorkBudget fill_budget{.limit = kFillSteps};
+  WorkBudget fill_budget{.limit = kFallbackFillSteps};
   auto number_in = [&](std::size_t r, std::size_t k) {
     std::string text;
     for (const TextRun& run : grid_cell(r, k))

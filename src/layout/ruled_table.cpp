@@ -12,6 +12,7 @@
 #include "layout/alignment.h"
 #include "layout/bidi.h"
 #include "layout/cell_text.h"
+#include "layout/limits.h"
 #include "layout/work_budget.h"
 
 namespace tolvex {
@@ -22,17 +23,6 @@ constexpr double kSideSlack = 3;  // a ruling may stop this short of a side it c
 constexpr double kSlotSlack = 2;  // a run's centre may lie this far outside its cell
 constexpr double kTableSlack = 3; // and this far outside the table
 constexpr double kOtherGridSlack = 2;
-
-// Unit cells of one grid. Real tables have a few thousand at most; a component
-// drawing more is no table, which keeps every per-unit list small.
-constexpr std::size_t kMaxGridUnits = std::size_t{1} << 18;
-// Steps of the rectangle search and the placement per ruling of the component
-// (a fully ruled grid needs a few per unit cell), and at most this many in all;
-// a page of many large hostile grids thus costs in proportion to its rulings.
-constexpr std::size_t kGridStepsPerRuling = std::size_t{1} << 13;
-constexpr std::size_t kMaxGridSteps = std::size_t{1} << 26;
-// Steps of giving runs to cells.
-constexpr std::size_t kRunSteps = std::size_t{1} << 26;
 
 bool text_is_blank(const TableCell& cell) { return is_blank(cell.text); }
 
@@ -736,7 +726,7 @@ std::optional<Table> build_ruled_table(std::span<const Ruling> rulings,
       place_rects(std::move(*candidates), columns, rows, budget);
   if (!placed) return std::nullopt;
 
-  WorkBudget run_budget{.limit = kRunSteps};
+  WorkBudget run_budget{.limit = kGridRunSteps};
   std::vector<std::size_t> line_of;
   std::optional<std::vector<TextRun>> runs =
       table_runs(grid, lines, select_runs_by_centre, other_boxes, run_budget, line_of);

@@ -10,6 +10,7 @@
 #include "base/unicode.h"
 #include "layout/alignment.h"
 #include "layout/cell_fill.h"
+#include "layout/limits.h"
 #include "layout/ruled_table.h"
 #include "layout/segments.h"
 #include "layout/work_budget.h"
@@ -24,9 +25,6 @@ constexpr double kMinRowHeight = 6;
 constexpr double kMaxRowHeight = 55;
 constexpr std::size_t kMaxLinesPerRow = 6;
 constexpr double kColumnSlack = 1; // a run's centre may lie this far outside its column
-// Paths visited for cell shading over all stacks of a page; past it no more
-// tables are built.
-constexpr std::size_t kFillSteps = std::size_t{1} << 26;
 
 double first_start(const RuleLine& line) { return line.pieces.front().start; }
 double last_end(const RuleLine& line) { return line.pieces.back().end; }
@@ -362,7 +360,7 @@ std::vector<Table> build_rules_only_tables(std::span<const Ruling> rulings,
   const StackInput input{horizontals, ruling_index, lines, line_index, paths};
 
   std::vector<Table> tables;
-  WorkBudget fill_budget{.limit = kFillSteps};
+  WorkBudget fill_budget{.limit = kRulesOnlyFillSteps};
   std::size_t first = 0;
   while (first < all_lines.size()) {
     std::size_t end = first + 1;

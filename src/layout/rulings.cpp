@@ -6,6 +6,7 @@
 
 #include "base/numeric.h"
 #include "base/unicode.h"
+#include "layout/limits.h"
 
 namespace tolvex {
 
@@ -16,12 +17,6 @@ namespace {
 constexpr double kMergeDistance = 6;
 // How far a ruling may stop short of one it crosses.
 constexpr double kCrossingSlack = 3;
-
-// Tests of the strike-through filter and of the crossing search. Real pages
-// need a small fraction of these; hostile ones stop there, the rulings not yet
-// tested being kept (strike-through) or left unjoined (crossings).
-constexpr std::size_t kStrikeThroughBudget = std::size_t{1} << 24;
-constexpr std::size_t kCrossingBudget = std::size_t{1} << 26;
 
 // Width and height of a box, both 0 unless it has area.
 double area_width(const Box& box) { return box.has_area() ? box.width() : 0; }

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "ocr/limits.h"
 
 namespace tolvex {
 
 namespace {
-
-constexpr int kMaxDepth = 127;
 
 constexpr std::string_view kEofValue = "EOF while parsing a value";
 constexpr std::string_view kEofList = "EOF while parsing a list";
@@ -163,7 +162,7 @@ std::unexpected<JsonReadError> JsonReader::placed(JsonReadError error) const {
 }
 
 bool JsonReader::descend() {
-  if (depth_ >= kMaxDepth) return false;
+  if (depth_ >= kMaxJsonDepth) return false;
   ++depth_;
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include "base/bytes.h"
 #include "base/geometry.h"
+#include "ocr/limits.h"
 
 namespace tolvex {
 
@@ -106,11 +107,6 @@ struct OcrDocument {
 // "OCR 数据格式错误：<message> at line L column C", C counting bytes from 1.
 std::expected<OcrDocument, std::string> parse_ocr_json(std::string_view text);
 
-// The records of one text may take at most this much memory in list elements
-// (strings aside, which the text itself pays for): a real document stays far
-// below it, while a text of tiny array-form records would otherwise cost a
-// hundred times its size. Past it the reading fails with "OCR data too large".
-inline constexpr std::size_t kMaxOcrRecordBytes = std::size_t{1} << 30;
 // parse_ocr_json with another bound (tests use a small one).
 std::expected<OcrDocument, std::string> parse_ocr_json(std::string_view text,
                                                        std::size_t max_record_bytes);

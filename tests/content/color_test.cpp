@@ -191,12 +191,12 @@ TEST(ContentColor, ShadingPatterns) {
 TEST(ContentColor, ShFillsTheClipPath) {
   // No clip path: nothing, and no sequence number used.
   ContentInterpreter unclipped = shadings().run("/Grey sh 0 0 1 1 re f");
-  ASSERT_EQ(unclipped.paths.size(), 1u);
-  EXPECT_EQ(unclipped.paths[0].seq, 1u);
+  ASSERT_EQ(unclipped.output.paths.size(), 1u);
+  EXPECT_EQ(unclipped.output.paths[0].seq, 1u);
 
   ContentInterpreter in = shadings().run("10 10 20 20 re W n /Grey sh", 0.5);
-  ASSERT_EQ(in.paths.size(), 1u);
-  const PaintedPath& path = in.paths[0];
+  ASSERT_EQ(in.output.paths.size(), 1u);
+  const PaintedPath& path = in.output.paths[0];
   EXPECT_EQ(path.subpaths, *in.state.clip_path);
   EXPECT_TRUE(path.fill);
   EXPECT_FALSE(path.stroke);
@@ -214,11 +214,11 @@ TEST(ContentColor, ShFillsTheClipPath) {
   for (const ColorCase& c : cases) {
     SCOPED_TRACE(c.content);
     ContentInterpreter shaded = shadings().run(c.content);
-    ASSERT_EQ(shaded.paths.size(), 1u);
-    EXPECT_EQ(shaded.paths[0].fill_color, c.fill);
+    ASSERT_EQ(shaded.output.paths.size(), 1u);
+    EXPECT_EQ(shaded.output.paths[0].fill_color, c.fill);
   }
-  EXPECT_TRUE(shadings().run("0 0 1 1 re W n /Stored sh").paths.empty()); // a stream
-  EXPECT_TRUE(shadings().run("0 0 1 1 re W n /Missing sh").paths.empty());
+  EXPECT_TRUE(shadings().run("0 0 1 1 re W n /Stored sh").output.paths.empty()); // a stream
+  EXPECT_TRUE(shadings().run("0 0 1 1 re W n /Missing sh").output.paths.empty());
 }
 
 // Colour operators, names and numbers mixed at random over resources full of
@@ -239,7 +239,7 @@ TEST(ContentColor, RandomColourContentIsHarmless) {
     }
     ContentInterpreter a = spaces().run(content);
     ContentInterpreter b = shadings().run(content);
-    EXPECT_LE(a.paths.size() + b.paths.size(), 600u);
+    EXPECT_LE(a.output.paths.size() + b.output.paths.size(), 600u);
   }
 }
 

@@ -55,14 +55,14 @@ std::string form(std::string_view extra = "") {
 TEST(ContentForms, RunWithTheirMatrixAndRestoreTheState) {
   FormFile f({{10, {form("/Matrix [2 0 0 2 10 10]"), "5 w 1 0 0 rg 0 0 m 1 1 l S"}}});
   ContentInterpreter in = f.run("1 0 0 1 100 0 cm /Fm1 Do 0 0 m 1 1 l S");
-  ASSERT_EQ(in.paths.size(), 2u);
+  ASSERT_EQ(in.output.paths.size(), 2u);
   // Form space: matrix, then the invoking ctm.
-  EXPECT_EQ(in.paths[0].subpaths.at(0).segments.at(0).x, 110);
-  EXPECT_EQ(in.paths[0].subpaths.at(0).segments.at(1).x, 112);
-  EXPECT_EQ(in.paths[0].line_width, 10);
+  EXPECT_EQ(in.output.paths[0].subpaths.at(0).segments.at(0).x, 110);
+  EXPECT_EQ(in.output.paths[0].subpaths.at(0).segments.at(1).x, 112);
+  EXPECT_EQ(in.output.paths[0].line_width, 10);
   // Everything the form set is undone, its missing q notwithstanding.
-  EXPECT_EQ(in.paths[1].line_width, 1);
-  EXPECT_EQ(in.paths[1].stroke_color, (Rgb{0, 0, 0}));
+  EXPECT_EQ(in.output.paths[1].line_width, 1);
+  EXPECT_EQ(in.output.paths[1].stroke_color, (Rgb{0, 0, 0}));
   EXPECT_EQ(in.state.ctm, (Matrix{1, 0, 0, 1, 100, 0}));
 }
 
@@ -74,11 +74,11 @@ TEST(ContentForms, MatrixAndResourcesFallBack) {
   // Fm1 has a short Matrix (identity) and no Resources, so it finds Fm2 in the
   // page's; Fm2's own empty Resources do not know Fm1.
   ContentInterpreter in = f.run("/Fm1 Do /Fm3 Do");
-  ASSERT_EQ(in.paths.size(), 3u);
-  EXPECT_EQ(in.paths[0].subpaths.at(0).segments.at(1).x, 3);
-  EXPECT_EQ(in.paths[1].subpaths.at(0).segments.at(0).x, 20);
+  ASSERT_EQ(in.output.paths.size(), 3u);
+  EXPECT_EQ(in.output.paths[0].subpaths.at(0).segments.at(1).x, 3);
+  EXPECT_EQ(in.output.paths[1].subpaths.at(0).segments.at(0).x, 20);
   // A reference inside the matrix is resolved.
-  EXPECT_EQ(in.paths[2].subpaths.at(0).segments.at(0).y, 7);
+  EXPECT_EQ(in.output.paths[2].subpaths.at(0).segments.at(0).y, 7);
 }
 
 TEST(ContentForms, SelfReferenceStopsTenLevelsDown) {
@@ -86,8 +86,8 @@ TEST(ContentForms, SelfReferenceStopsTenLevelsDown) {
                {form("/Resources << /XObject << /Fm1 10 0 R >> >>"),
                 "1 0 0 1 1 0 cm 0 0 m 1 1 l S /Fm1 Do"}}});
   ContentInterpreter in = f.run("/Fm1 Do");
-  ASSERT_EQ(in.paths.size(), 10u);
-  EXPECT_EQ(in.paths.back().subpaths.at(0).segments.at(0).x, 10);
+  ASSERT_EQ(in.output.paths.size(), 10u);
+  EXPECT_EQ(in.output.paths.back().subpaths.at(0).segments.at(0).x, 10);
   EXPECT_EQ(in.state, GraphicsState{});
 }
 
@@ -98,16 +98,16 @@ TEST(ContentForms, FormsInvokingEachOtherManyTimesOverFinish) {
   FormFile f({{10, {form("/Resources << /XObject << /Fm1 10 0 R >> >>"), "0 0 m 1 1 l S " + fan}}});
   // 10^10 runs without a bound on the work of nested content.
   ContentInterpreter in = f.run("/Fm1 Do");
-  EXPECT_GT(in.paths.size(), 1000u);
-  EXPECT_LE(in.paths.size(), 100'000u);
+  EXPECT_GT(in.output.paths.size(), 1000u);
+  EXPECT_LE(in.output.paths.size(), 100'000u);
 }
 
 TEST(ContentForms, CannotPopTheStatesOfTheirCaller) {
   FormFile f({{10, {form(), "Q Q 0 0 m 1 1 l S q q 9 w"}}});
   ContentInterpreter in = f.run("5 w q 7 w /Fm1 Do 0 0 m 1 1 l S Q");
-  ASSERT_EQ(in.paths.size(), 2u);
-  EXPECT_EQ(in.paths[0].line_width, 7); // the form's Qs were ignored
-  EXPECT_EQ(in.paths[1].line_width, 7);
+  ASSERT_EQ(in.output.paths.size(), 2u);
+  EXPECT_EQ(in.output.paths[0].line_width, 7); // the form's Qs were ignored
+  EXPECT_EQ(in.output.paths[1].line_width, 7);
   EXPECT_EQ(in.state.line_width, 5);   // the page's own Q still pops its own q
   EXPECT_TRUE(in.state_stack.empty()); // the form's q's went with it
 }
@@ -115,8 +115,8 @@ TEST(ContentForms, CannotPopTheStatesOfTheirCaller) {
 TEST(ContentForms, ShareThePathAndTheTextMatrices) {
   FormFile f({{10, {form(), "5 5 l 3 3 Td"}}});
   ContentInterpreter in = f.run("BT 10 10 Td 0 0 m /Fm1 Do 9 9 l S");
-  ASSERT_EQ(in.paths.size(), 1u);
-  EXPECT_EQ(in.paths[0].subpaths.at(0).segments.size(), 3u);
+  ASSERT_EQ(in.output.paths.size(), 1u);
+  EXPECT_EQ(in.output.paths[0].subpaths.at(0).segments.size(), 3u);
   EXPECT_EQ(in.text_matrix, (Matrix{1, 0, 0, 1, 13, 13}));
 }
 
@@ -126,7 +126,7 @@ TEST(ContentForms, UnusableXObjectsAreIgnored) {
               {12, {form("/Filter /FlateDecode"), "not deflate data"}}},
              {{13, "<< /Subtype /Form >>"}});
   ContentInterpreter in = f.run("/Fm1 Do /Fm2 Do /Fm3 Do /Fm4 Do /Fm9 Do /Nope Do 3 w");
-  EXPECT_TRUE(in.paths.empty());
+  EXPECT_TRUE(in.output.paths.empty());
   EXPECT_EQ(in.state.line_width, 3);
   // Without a file nothing can be looked up.
   ContentInterpreter bare;

@@ -17,8 +17,8 @@ using test::run;
 
 TEST(ContentOperators, TakeTheLastOperandsAndIgnoreEarlierOnes) {
   ContentInterpreter in = run("10 20 30 40 50 60 5 5 m 7 7 l S");
-  ASSERT_EQ(in.paths.size(), 1u);
-  const PathSegment& move = in.paths[0].subpaths.at(0).segments.at(0);
+  ASSERT_EQ(in.output.paths.size(), 1u);
+  const PathSegment& move = in.output.paths[0].subpaths.at(0).segments.at(0);
   EXPECT_EQ(move.x, 5);
   EXPECT_EQ(move.y, 5);
 }

@@ -20,48 +20,48 @@ PathSegment curve(double c1x, double c1y, double c2x, double c2y, double x, doub
 
 TEST(ContentPaths, LineAfterCloseStartsASubpathOfItsOwn) {
   ContentInterpreter in = run("0 0 m 10 0 l h 20 20 l S");
-  ASSERT_EQ(in.paths.size(), 1u);
+  ASSERT_EQ(in.output.paths.size(), 1u);
   const std::vector<Subpath> expected = {
       {{move(0, 0), line(10, 0)}, true},
       {{move(20, 20), line(20, 20)}, false},
   };
-  EXPECT_EQ(in.paths[0].subpaths, expected);
+  EXPECT_EQ(in.output.paths[0].subpaths, expected);
 }
 
 TEST(ContentPaths, LoneMovesAreDroppedUnlessClosed) {
   ContentInterpreter in = run("5 5 m f 1 1 m 2 2 m 3 3 l S");
-  ASSERT_EQ(in.paths.size(), 1u);
-  EXPECT_EQ(in.paths[0].seq, 1u); // the empty fill used no number
-  EXPECT_EQ(in.paths[0].subpaths, (std::vector<Subpath>{{{move(2, 2), line(3, 3)}, false}}));
+  ASSERT_EQ(in.output.paths.size(), 1u);
+  EXPECT_EQ(in.output.paths[0].seq, 1u); // the empty fill used no number
+  EXPECT_EQ(in.output.paths[0].subpaths, (std::vector<Subpath>{{{move(2, 2), line(3, 3)}, false}}));
 
   ContentInterpreter closed = run("5 5 m s");
-  ASSERT_EQ(closed.paths.size(), 1u);
-  EXPECT_EQ(closed.paths[0].subpaths, (std::vector<Subpath>{{{move(5, 5)}, true}}));
+  ASSERT_EQ(closed.output.paths.size(), 1u);
+  EXPECT_EQ(closed.output.paths[0].subpaths, (std::vector<Subpath>{{{move(5, 5)}, true}}));
 
-  EXPECT_TRUE(run("f S n").paths.empty());
+  EXPECT_TRUE(run("f S n").output.paths.empty());
 }
 
 TEST(ContentPaths, RectangleCornersRunFromTheLowestCorner) {
   ContentInterpreter in = run("10 10 -5 -5 re f");
-  ASSERT_EQ(in.paths.size(), 1u);
-  EXPECT_EQ(in.paths[0].subpaths,
+  ASSERT_EQ(in.output.paths.size(), 1u);
+  EXPECT_EQ(in.output.paths[0].subpaths,
             (std::vector<Subpath>{{{move(5, 5), line(10, 5), line(10, 10), line(5, 10)}, true}}));
   // A rectangle closes its subpath: a following line starts a new one.
   ContentInterpreter after = run("0 0 1 1 re 5 5 l S");
-  ASSERT_EQ(after.paths.size(), 1u);
-  EXPECT_EQ(after.paths[0].subpaths.size(), 2u);
+  ASSERT_EQ(after.output.paths.size(), 1u);
+  EXPECT_EQ(after.output.paths[0].subpaths.size(), 2u);
 }
 
 TEST(ContentPaths, CurvesAreMappedToDeviceSpace) {
   ContentInterpreter in = run("2 0 0 2 10 0 cm 0 0 m 1 2 3 4 5 6 c 7 8 9 10 v 11 12 13 14 y S");
-  ASSERT_EQ(in.paths.size(), 1u);
+  ASSERT_EQ(in.output.paths.size(), 1u);
   const std::vector<Subpath> expected = {{{move(10, 0), curve(12, 4, 16, 8, 20, 12),
                                            // v: the first control point is the current point
                                            curve(20, 12, 24, 16, 28, 20),
                                            // y: the second control point is the end point
                                            curve(32, 24, 36, 28, 36, 28)},
                                           false}};
-  EXPECT_EQ(in.paths[0].subpaths, expected);
+  EXPECT_EQ(in.output.paths[0].subpaths, expected);
 }
 
 TEST(ContentPaths, PaintingOperatorsSetTheirFlags) {
@@ -79,8 +79,8 @@ TEST(ContentPaths, PaintingOperatorsSetTheirFlags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.op);
     ContentInterpreter in = run(std::string("0 0 m 10 10 l ") + c.op);
-    ASSERT_EQ(in.paths.size(), 1u);
-    const PaintedPath& p = in.paths[0];
+    ASSERT_EQ(in.output.paths.size(), 1u);
+    const PaintedPath& p = in.output.paths[0];
     EXPECT_EQ(p.fill, c.fill);
     EXPECT_EQ(p.stroke, c.stroke);
     EXPECT_EQ(p.even_odd, c.even_odd);
@@ -101,8 +101,8 @@ TEST(ContentPaths, DeviceLineWidthFollowsTheAreaScale) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.matrix);
     ContentInterpreter in = run(std::string(c.matrix) + " cm 2 w 0 0 m 1 1 l S");
-    ASSERT_EQ(in.paths.size(), 1u);
-    EXPECT_DOUBLE_EQ(in.paths[0].line_width, c.width);
+    ASSERT_EQ(in.output.paths.size(), 1u);
+    EXPECT_DOUBLE_EQ(in.output.paths[0].line_width, c.width);
   }
 }
 
@@ -110,24 +110,24 @@ TEST(ContentPaths, ColoursAreBlendedTowardsWhiteByTheirOwnOpacity) {
   ContentInterpreter in;
   in.state.fill_alpha = 0.25;
   run_content(in, as_bytes("0 0 0.7843 rg 1 0 0 RG 0 0 m 1 1 l B"), 0);
-  ASSERT_EQ(in.paths.size(), 1u);
-  EXPECT_EQ(in.paths[0].fill_color, (Rgb{191, 191, 241}));
-  EXPECT_EQ(in.paths[0].stroke_color, (Rgb{255, 0, 0}));
+  ASSERT_EQ(in.output.paths.size(), 1u);
+  EXPECT_EQ(in.output.paths[0].fill_color, (Rgb{191, 191, 241}));
+  EXPECT_EQ(in.output.paths[0].stroke_color, (Rgb{255, 0, 0}));
 
   in.state.fill_alpha = 1;
   in.state.stroke_alpha = 0;
   run_content(in, as_bytes("0 0 m 1 1 l B"), 0);
-  ASSERT_EQ(in.paths.size(), 2u);
-  EXPECT_EQ(in.paths[1].fill_color, (Rgb{0, 0, 200}));
-  EXPECT_EQ(in.paths[1].stroke_color, (Rgb{255, 255, 255}));
-  EXPECT_EQ(in.paths[1].seq, 2u);
+  ASSERT_EQ(in.output.paths.size(), 2u);
+  EXPECT_EQ(in.output.paths[1].fill_color, (Rgb{0, 0, 200}));
+  EXPECT_EQ(in.output.paths[1].stroke_color, (Rgb{255, 255, 255}));
+  EXPECT_EQ(in.output.paths[1].seq, 2u);
 }
 
 TEST(ContentPaths, DashAtPaintingTimeIsRecorded) {
   ContentInterpreter in = run("[3 2] 0 d 0 0 m 1 1 l S [] 0 d 0 0 m 1 1 l S");
-  ASSERT_EQ(in.paths.size(), 2u);
-  EXPECT_TRUE(in.paths[0].dashed);
-  EXPECT_FALSE(in.paths[1].dashed);
+  ASSERT_EQ(in.output.paths.size(), 2u);
+  EXPECT_TRUE(in.output.paths[0].dashed);
+  EXPECT_FALSE(in.output.paths[1].dashed);
 }
 
 TEST(ContentClipping, BoxesIntersectAndTheLastPathIsKept) {
@@ -137,7 +137,7 @@ TEST(ContentClipping, BoxesIntersectAndTheLastPathIsKept) {
   EXPECT_EQ(
       *in.state.clip_path,
       (std::vector<Subpath>{{{move(50, 50), line(250, 50), line(250, 250), line(50, 250)}, true}}));
-  EXPECT_TRUE(in.paths.empty());
+  EXPECT_TRUE(in.output.paths.empty());
 
   // An empty intersection stays as computed.
   EXPECT_EQ(run("0 0 10 10 re W n 20 20 10 10 re W n").state.clip_box, (Box{20, 20, 10, 10}));
@@ -157,8 +157,8 @@ TEST(ContentClipping, PendingClipWaitsForThePathEnd) {
   // The clip applies at the painting operator, which still paints the whole path.
   ContentInterpreter painted = run("0 0 10 10 re W f");
   EXPECT_EQ(painted.state.clip_box, (Box{0, 0, 10, 10}));
-  ASSERT_EQ(painted.paths.size(), 1u);
-  EXPECT_EQ(painted.paths[0].subpaths, *painted.state.clip_path);
+  ASSERT_EQ(painted.output.paths.size(), 1u);
+  EXPECT_EQ(painted.output.paths[0].subpaths, *painted.state.clip_path);
 
   // The clip belongs to the graphics state; the current point is reset by n.
   ContentInterpreter saved = run("q 0 0 10 10 re W n Q");

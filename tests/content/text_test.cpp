@@ -82,8 +82,8 @@ protected:
 
 TEST_F(TextShowing, RunAdvancesByTheGlyphWidths) {
   ContentInterpreter in = run("BT /F1 10 Tf (AA) Tj ET");
-  ASSERT_EQ(in.runs.size(), 1u);
-  const TextRun& run = in.runs[0];
+  ASSERT_EQ(in.output.runs.size(), 1u);
+  const TextRun& run = in.output.runs[0];
   EXPECT_EQ(run.text, "AA");
   EXPECT_EQ(run.font_name, "Test");
   EXPECT_EQ(run.x, 0);
@@ -98,37 +98,37 @@ TEST_F(TextShowing, RunAdvancesByTheGlyphWidths) {
 
 TEST_F(TextShowing, SpacingAndScaleEnterEveryAdvance) {
   ContentInterpreter in = run("BT /F1 10 Tf 1 Tc 50 Tz (AA) Tj ET");
-  ASSERT_EQ(in.runs.size(), 1u);
-  EXPECT_DOUBLE_EQ(in.runs[0].width, 7); // (6 + 1) x 0.5 twice
-  EXPECT_DOUBLE_EQ(in.runs[0].char_spacing, 0.5);
-  EXPECT_DOUBLE_EQ(in.runs[0].horizontal_scale, 0.5);
+  ASSERT_EQ(in.output.runs.size(), 1u);
+  EXPECT_DOUBLE_EQ(in.output.runs[0].width, 7); // (6 + 1) x 0.5 twice
+  EXPECT_DOUBLE_EQ(in.output.runs[0].char_spacing, 0.5);
+  EXPECT_DOUBLE_EQ(in.output.runs[0].horizontal_scale, 0.5);
   EXPECT_DOUBLE_EQ(in.text_matrix.e, 7);
 }
 
 TEST_F(TextShowing, WordSpacingOnlyForTheOneByteSpace) {
   ContentInterpreter simple = run("BT /F1 10 Tf 2 Tw (A A) Tj ET");
-  ASSERT_EQ(simple.runs.size(), 1u);
-  EXPECT_DOUBLE_EQ(simple.runs[0].width, 6 + (2.5 + 2) + 6);
+  ASSERT_EQ(simple.output.runs.size(), 1u);
+  EXPECT_DOUBLE_EQ(simple.output.runs[0].width, 6 + (2.5 + 2) + 6);
 
   // The two-byte code 0020 of a composite font takes no word spacing.
   ContentInterpreter composite = run("BT /F2 10 Tf 2 Tw <004100200041> Tj ET");
-  ASSERT_EQ(composite.runs.size(), 1u);
-  EXPECT_EQ(composite.runs[0].text, "A A");
-  EXPECT_DOUBLE_EQ(composite.runs[0].width, 6 + 2.5 + 6);
+  ASSERT_EQ(composite.output.runs.size(), 1u);
+  EXPECT_EQ(composite.output.runs[0].text, "A A");
+  EXPECT_DOUBLE_EQ(composite.output.runs[0].width, 6 + 2.5 + 6);
 
   // The quote operator sets both spacings first.
   ContentInterpreter quoted = run("BT /F1 10 Tf 20 TL 2 1 (A A) \" ET");
-  ASSERT_EQ(quoted.runs.size(), 1u);
-  EXPECT_DOUBLE_EQ(quoted.runs[0].width, 7 + (2.5 + 1 + 2) + 7);
-  EXPECT_DOUBLE_EQ(quoted.runs[0].y, -20);
+  ASSERT_EQ(quoted.output.runs.size(), 1u);
+  EXPECT_DOUBLE_EQ(quoted.output.runs[0].width, 7 + (2.5 + 1 + 2) + 7);
+  EXPECT_DOUBLE_EQ(quoted.output.runs[0].y, -20);
 }
 
 TEST_F(TextShowing, ArrayNumbersMoveBetweenRuns) {
   ContentInterpreter in = run("BT /F1 10 Tf [(A) -500 (B) /x 250] TJ ET");
-  ASSERT_EQ(in.runs.size(), 2u);
-  EXPECT_EQ(in.runs[0].text, "A");
-  EXPECT_EQ(in.runs[1].text, "B");
-  EXPECT_DOUBLE_EQ(in.runs[1].x - in.runs[0].x, 6 + 5);
+  ASSERT_EQ(in.output.runs.size(), 2u);
+  EXPECT_EQ(in.output.runs[0].text, "A");
+  EXPECT_EQ(in.output.runs[1].text, "B");
+  EXPECT_DOUBLE_EQ(in.output.runs[1].x - in.output.runs[0].x, 6 + 5);
   EXPECT_DOUBLE_EQ(in.text_matrix.e, 11 + 7 - 2.5);
 }
 
@@ -147,8 +147,8 @@ TEST_F(TextShowing, RotatedAndScaledMatrices) {
   };
   for (const Case& c : cases) {
     ContentInterpreter in = run("BT /F1 10 Tf " + std::string(c.setup) + " (AA) Tj ET");
-    ASSERT_EQ(in.runs.size(), 1u) << c.setup;
-    const TextRun& run = in.runs[0];
+    ASSERT_EQ(in.output.runs.size(), 1u) << c.setup;
+    const TextRun& run = in.output.runs[0];
     EXPECT_NEAR(run.angle, c.angle, 1e-12) << c.setup;
     EXPECT_NEAR(run.size, c.size, 1e-12) << c.setup;
     EXPECT_NEAR(run.x, c.x, 1e-12) << c.setup;
@@ -162,7 +162,7 @@ TEST_F(TextShowing, RotatedAndScaledMatrices) {
     const std::string tm = std::to_string(std::cos(r)) + " " + std::to_string(std::sin(r)) + " " +
                            std::to_string(-std::sin(r)) + " " + std::to_string(std::cos(r));
     ContentInterpreter in = run("BT /F1 10 Tf " + tm + " 0 0 Tm (A) Tj ET");
-    return in.runs.at(0).angle;
+    return in.output.runs.at(0).angle;
   };
   EXPECT_EQ(angle_of(89.995), 90);
   EXPECT_NEAR(angle_of(89.98), 89.98, 1e-4);
@@ -170,29 +170,29 @@ TEST_F(TextShowing, RotatedAndScaledMatrices) {
 
   // The current transformation enters the device values too.
   ContentInterpreter cm = run("2 0 0 2 10 10 cm BT /F1 10 Tf 1 Tc (A) Tj ET");
-  ASSERT_EQ(cm.runs.size(), 1u);
-  EXPECT_DOUBLE_EQ(cm.runs[0].size, 20);
-  EXPECT_DOUBLE_EQ(cm.runs[0].char_spacing, 2);
-  EXPECT_DOUBLE_EQ(cm.runs[0].width, 14);
-  EXPECT_DOUBLE_EQ(cm.runs[0].x, 10);
+  ASSERT_EQ(cm.output.runs.size(), 1u);
+  EXPECT_DOUBLE_EQ(cm.output.runs[0].size, 20);
+  EXPECT_DOUBLE_EQ(cm.output.runs[0].char_spacing, 2);
+  EXPECT_DOUBLE_EQ(cm.output.runs[0].width, 14);
+  EXPECT_DOUBLE_EQ(cm.output.runs[0].x, 10);
 }
 
 TEST_F(TextShowing, ClipBoxDropsGlyphsByTheirAdvanceMidpoint) {
   // A glyph advances 6, so its midpoint lies 3 to the right of its origin.
   ContentInterpreter edge = run("0 0 100 100 re W n BT /F1 10 Tf 97.4 50 Td (A) Tj "
                                 "1 0 0 1 97.6 50 Tm (A) Tj ET");
-  ASSERT_EQ(edge.runs.size(), 1u);
-  EXPECT_DOUBLE_EQ(edge.runs[0].x, 97.4);
+  ASSERT_EQ(edge.output.runs.size(), 1u);
+  EXPECT_DOUBLE_EQ(edge.output.runs[0].x, 97.4);
 
   ContentInterpreter partial = run("0 0 100 100 re W n BT /F1 10 Tf -6 50 Td (ABA) Tj ET");
-  ASSERT_EQ(partial.runs.size(), 1u);
-  EXPECT_EQ(partial.runs[0].text, "BA"); // the first A's midpoint lies at -3
-  EXPECT_DOUBLE_EQ(partial.runs[0].x, 0);
-  EXPECT_DOUBLE_EQ(partial.runs[0].width, 13);
+  ASSERT_EQ(partial.output.runs.size(), 1u);
+  EXPECT_EQ(partial.output.runs[0].text, "BA"); // the first A's midpoint lies at -3
+  EXPECT_DOUBLE_EQ(partial.output.runs[0].x, 0);
+  EXPECT_DOUBLE_EQ(partial.output.runs[0].width, 13);
   EXPECT_DOUBLE_EQ(partial.text_matrix.e, -6 + 19);
 
   ContentInterpreter outside = run("0 0 100 100 re W n BT /F1 10 Tf 200 50 Td (AB) Tj ET");
-  EXPECT_TRUE(outside.runs.empty());
+  EXPECT_TRUE(outside.output.runs.empty());
   EXPECT_DOUBLE_EQ(outside.text_matrix.e, 213);
 }
 
@@ -201,8 +201,8 @@ TEST_F(TextShowing, InvisibleTextMovesButRecordsNothing) {
     ContentInterpreter in = run("BT /F1 10 Tf " + std::string(mode) +
                                 " Tr (AB) Tj /F3 10 Tf "
                                 "<0021> Tj ET");
-    EXPECT_TRUE(in.runs.empty()) << mode;
-    EXPECT_TRUE(in.paths.empty()) << mode;
+    EXPECT_TRUE(in.output.runs.empty()) << mode;
+    EXPECT_TRUE(in.output.paths.empty()) << mode;
     EXPECT_GT(in.text_matrix.e, 13) << mode;
   }
 }
@@ -217,37 +217,37 @@ TEST_F(TextShowing, FillAndStrokeWithAHeavyLineIsBold) {
   };
   for (const Case& c : cases) {
     ContentInterpreter in = run(std::string(c.setup) + " BT /F1 12 Tf (A) Tj ET");
-    ASSERT_EQ(in.runs.size(), 1u) << c.setup;
-    EXPECT_EQ(in.runs[0].bold, c.bold) << c.setup;
+    ASSERT_EQ(in.output.runs.size(), 1u) << c.setup;
+    EXPECT_EQ(in.output.runs[0].bold, c.bold) << c.setup;
   }
   // The line width is compared with the device size, which the text matrix scales.
   ContentInterpreter small = run("2 Tr 0.1 w BT /F1 12 Tf 0.5 0 0 0.5 0 0 Tm (A) Tj ET");
-  ASSERT_EQ(small.runs.size(), 1u);
-  EXPECT_TRUE(small.runs[0].bold);
+  ASSERT_EQ(small.output.runs.size(), 1u);
+  EXPECT_TRUE(small.output.runs[0].bold);
 }
 
 TEST_F(TextShowing, RunColourIsNotBlendedButOutlinesAre) {
   ContentInterpreter in = run("/G2 gs 0 g BT /F1 10 Tf (A) Tj /F3 10 Tf <0021> Tj ET");
-  ASSERT_EQ(in.runs.size(), 1u);
-  EXPECT_EQ(in.runs[0].color, (Rgb{0, 0, 0}));
-  ASSERT_EQ(in.paths.size(), 1u);
-  EXPECT_EQ(in.paths[0].fill_color, (Rgb{128, 128, 128}));
+  ASSERT_EQ(in.output.runs.size(), 1u);
+  EXPECT_EQ(in.output.runs[0].color, (Rgb{0, 0, 0}));
+  ASSERT_EQ(in.output.paths.size(), 1u);
+  EXPECT_EQ(in.output.paths[0].fill_color, (Rgb{128, 128, 128}));
 }
 
 TEST_F(TextShowing, OutlineFontsPaintOneFilledPathPerString) {
   ContentInterpreter in = run("0 0 1 rg 1 0 0 1 10 0 cm BT /F3 20 Tf 1 Tr 5 w <00210022> Tj "
                               "<0021> Tj ET 0 0 m 1 1 l S");
-  EXPECT_TRUE(in.runs.empty());
-  ASSERT_EQ(in.paths.size(), 3u);
-  const PaintedPath& path = in.paths[0];
+  EXPECT_TRUE(in.output.runs.empty());
+  ASSERT_EQ(in.output.paths.size(), 3u);
+  const PaintedPath& path = in.output.paths[0];
   EXPECT_TRUE(path.fill);
   EXPECT_FALSE(path.stroke || path.even_odd || path.dashed);
   EXPECT_EQ(path.line_width, 1.0);
   EXPECT_EQ(path.fill_color, (Rgb{0, 0, 255}));
   EXPECT_EQ(path.stroke_color, (Rgb{0, 0, 0}));
   EXPECT_EQ(path.seq, 1u);
-  EXPECT_EQ(in.paths[1].seq, 2u);
-  EXPECT_EQ(in.paths[2].seq, 3u);
+  EXPECT_EQ(in.output.paths[1].seq, 2u);
+  EXPECT_EQ(in.output.paths[2].seq, 3u);
 
   // The outline is the glyph's, scaled by the font size and moved by the ctm.
   const std::shared_ptr<const Font> font = load_font(in, "F3");
@@ -255,12 +255,12 @@ TEST_F(TextShowing, OutlineFontsPaintOneFilledPathPerString) {
   std::vector<Subpath> glyph;
   ASSERT_TRUE(font->glyph_outline(0x21, glyph));
   const PathSegment& g = glyph.at(0).segments.at(0);
-  const PathSegment& d = in.paths[0].subpaths.at(0).segments.at(0);
+  const PathSegment& d = in.output.paths[0].subpaths.at(0).segments.at(0);
   EXPECT_DOUBLE_EQ(d.x, 10 + g.x * 0.001 * 20);
   EXPECT_DOUBLE_EQ(d.y, g.y * 0.001 * 20);
-  EXPECT_EQ(in.paths[1].subpaths.size(), glyph.size());
+  EXPECT_EQ(in.output.paths[1].subpaths.size(), glyph.size());
   // Two glyphs of the default width 1000 moved the second string 40 on.
-  EXPECT_DOUBLE_EQ(in.paths[1].subpaths.at(0).segments.at(0).x, 50 + g.x * 0.001 * 20);
+  EXPECT_DOUBLE_EQ(in.output.paths[1].subpaths.at(0).segments.at(0).x, 50 + g.x * 0.001 * 20);
 }
 
 TEST_F(TextShowing, ExtGStateClampsOpacities) {
@@ -274,7 +274,7 @@ TEST_F(TextShowing, ExtGStateClampsOpacities) {
 
 TEST_F(TextShowing, MissingFontShowsNothingAndIsRemembered) {
   ContentInterpreter in = run("BT /F9 12 Tf (x) Tj [(x) 100] TJ ET");
-  EXPECT_TRUE(in.runs.empty());
+  EXPECT_TRUE(in.output.runs.empty());
   EXPECT_EQ(in.text_matrix, Matrix::identity());
   EXPECT_EQ(in.state.font_size, 12);
   ASSERT_TRUE(in.font_cache.contains("F9"));
@@ -283,10 +283,10 @@ TEST_F(TextShowing, MissingFontShowsNothingAndIsRemembered) {
   // The quote operators still move to the next line.
   ContentInterpreter quote = run("BT /F9 12 Tf 14 TL (x) ' ET");
   EXPECT_EQ(quote.text_matrix.f, -14);
-  EXPECT_TRUE(quote.runs.empty());
+  EXPECT_TRUE(quote.output.runs.empty());
 
   // Without a font, text before Tf shows nothing either.
-  EXPECT_TRUE(run("BT (AB) Tj ET").runs.empty());
+  EXPECT_TRUE(run("BT (AB) Tj ET").output.runs.empty());
 }
 
 TEST_F(TextShowing, RunTextIsCappedButEveryGlyphAdvances) {
@@ -295,8 +295,8 @@ TEST_F(TextShowing, RunTextIsCappedButEveryGlyphAdvances) {
   for (int i = 0; i < 2048; ++i)
     content += "01";
   ContentInterpreter in = run(content + "> Tj ET");
-  ASSERT_EQ(in.runs.size(), 1u);
-  EXPECT_EQ(in.runs[0].text.size(), std::size_t{16} << 20);
+  ASSERT_EQ(in.output.runs.size(), 1u);
+  EXPECT_EQ(in.output.runs[0].text.size(), std::size_t{16} << 20);
   EXPECT_DOUBLE_EQ(in.text_matrix.e, 2048 * 0.5); // missing width 500 each
 }
 
@@ -324,18 +324,18 @@ TEST_F(TextShowing, FontObjectsAreBuiltOncePerFile) {
 TEST_F(TextShowing, FontWithoutBaseFontIsNamedAfterEachResourceName) {
   // The name gives the base font, and with it the style and the width estimate.
   ContentInterpreter in = run("BT /F6 10 Tf (A) Tj /Arial-Bold 10 Tf (A) Tj ET");
-  ASSERT_EQ(in.runs.size(), 2u);
-  EXPECT_EQ(in.runs[0].font_name, "F6");
-  EXPECT_FALSE(in.runs[0].bold);
-  EXPECT_DOUBLE_EQ(in.runs[0].width, 5); // the missing width
-  EXPECT_EQ(in.runs[1].font_name, "Arial-Bold");
-  EXPECT_TRUE(in.runs[1].bold);
-  EXPECT_DOUBLE_EQ(in.runs[1].width, 7.22); // Helvetica-Bold A
+  ASSERT_EQ(in.output.runs.size(), 2u);
+  EXPECT_EQ(in.output.runs[0].font_name, "F6");
+  EXPECT_FALSE(in.output.runs[0].bold);
+  EXPECT_DOUBLE_EQ(in.output.runs[0].width, 5); // the missing width
+  EXPECT_EQ(in.output.runs[1].font_name, "Arial-Bold");
+  EXPECT_TRUE(in.output.runs[1].bold);
+  EXPECT_DOUBLE_EQ(in.output.runs[1].width, 7.22); // Helvetica-Bold A
   // The same in the opposite order, in another scope of the same file.
   ContentInterpreter other = run("BT /Arial-Bold 10 Tf (A) Tj /F6 10 Tf (A) Tj ET");
-  ASSERT_EQ(other.runs.size(), 2u);
-  EXPECT_EQ(other.runs[0].font_name, "Arial-Bold");
-  EXPECT_EQ(other.runs[1].font_name, "F6");
+  ASSERT_EQ(other.output.runs.size(), 2u);
+  EXPECT_EQ(other.output.runs[0].font_name, "Arial-Bold");
+  EXPECT_EQ(other.output.runs[1].font_name, "F6");
 }
 
 } // namespace
@@ -377,7 +377,7 @@ TEST(TextFonts, PagesShareOneEmbeddedProgram) {
   for (const Page& page : pages) {
     ContentInterpreter in(&*file, page.resources);
     run_content(in, page_content(page, *file), 0);
-    ASSERT_EQ(in.runs.size(), 1u);
+    ASSERT_EQ(in.output.runs.size(), 1u);
     const std::shared_ptr<const Font>& font = in.font_cache.at("F1");
     ASSERT_TRUE(font && font->embedded);
     kept.push_back(*font->embedded);

@@ -1,10 +1,10 @@
 // Opening files: header, cross-reference reading, the catalog test and the
 // rebuild of damaged files.
 #include "core/file.h"
+#include "core/file_state.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,7 +28,7 @@ PdfFile open_ok(const PdfBuilder& pdf) {
 
 std::size_t page_count(const PdfFile& file) { return collect_pages(file).size(); }
 
-std::string info_title(const PdfFile& file) { return document_summary(file, 0, file.path).title; }
+std::string info_title(const PdfFile& file) { return document_summary(file, 0, file.path()).title; }
 
 // Catalog, page tree of `pages` pages, Info, in objects 1..(3 + pages).
 void write_pages(PdfBuilder& pdf, int pages) {
@@ -63,9 +63,30 @@ TEST(PdfFile, HeaderVersionAndLinearizedFlag) {
     pdf.one_page("");
     pdf.finish("/Root 1 0 R");
     PdfFile file = open_ok(pdf);
-    EXPECT_EQ(file.version, c.version) << c.prefix.substr(0, 20);
-    EXPECT_EQ(file.linearized, c.linearized) << c.prefix.substr(0, 20);
+    EXPECT_EQ(file.version(), c.version) << c.prefix.substr(0, 20);
+    EXPECT_EQ(file.linearized(), c.linearized) << c.prefix.substr(0, 20);
   }
+}
+
+TEST(PdfFile, ExtensionSlotsHoldOneValuePerTypeForTheFile) {
+  struct Counter {
+    int count = 0;
+  };
+  struct Names {
+    std::vector<std::string> names;
+  };
+  PdfBuilder pdf;
+  pdf.one_page("").finish("/Root 1 0 R");
+  PdfFile file = open_ok(pdf);
+  const PdfFile& shared = file;
+  ++shared.extension<Counter>().count;
+  ++shared.extension<Counter>().count;
+  shared.extension<Names>().names.push_back("a");
+  EXPECT_EQ(shared.extension<Counter>().count, 2);
+  EXPECT_EQ(shared.extension<Names>().names.size(), 1u);
+  // A moved file keeps its slots.
+  const PdfFile moved = std::move(file);
+  EXPECT_EQ(moved.extension<Counter>().count, 2);
 }
 
 TEST(PdfFile, MissingFileAndTinyFileErrors) {
@@ -92,13 +113,13 @@ TEST(PdfFile, IncrementalUpdatesNewestDefinitionWins) {
   pdf.finish("/Root 1 0 R /Info 3 0 R");
 
   PdfFile file = open_ok(pdf);
-  EXPECT_EQ(file.xref.at(4), XrefEntry::in_use(pdf.offset(4), 0));
+  EXPECT_EQ(file_state(file).xref.at(4), XrefEntry::in_use(pdf.offset(4), 0));
   // A free entry in the newer section hides the older definition.
-  EXPECT_EQ(file.xref.at(6).kind, XrefKind::Free);
+  EXPECT_EQ(file_state(file).xref.at(6).kind, XrefKind::Free);
   EXPECT_TRUE(load_object(file, 6).is_null());
   EXPECT_EQ(collect_pages(file).at(0).rotation, 90);
   EXPECT_EQ(info_title(file), "New");
-  EXPECT_FALSE(file.scanned);
+  EXPECT_FALSE(file.scanned());
 }
 
 TEST(PdfFile, PrevChainsThatLoopAreReadOnce) {
@@ -110,7 +131,7 @@ TEST(PdfFile, PrevChainsThatLoopAreReadOnce) {
   pdf.startxref();
   PdfFile file = open_ok(pdf);
   EXPECT_EQ(page_count(file), 1u);
-  EXPECT_FALSE(file.scanned);
+  EXPECT_FALSE(file.scanned());
 }
 
 TEST(PdfFile, LongPrevChainIsWalkedWithoutRecursion) {
@@ -127,7 +148,7 @@ TEST(PdfFile, LongPrevChainIsWalkedWithoutRecursion) {
   pdf.startxref(static_cast<std::int64_t>(previous));
   PdfFile file = open_ok(pdf);
   EXPECT_EQ(page_count(file), 1u);
-  EXPECT_FALSE(file.scanned);
+  EXPECT_FALSE(file.scanned());
 }
 
 TEST(PdfFile, HybridStreamFillsOnlyTheGapsOfItsOwnSection) {
@@ -144,7 +165,7 @@ TEST(PdfFile, HybridStreamFillsOnlyTheGapsOfItsOwnSection) {
   PdfFile file = open_ok(pdf);
   EXPECT_EQ(*load_object(file, 7).as_string(), to_bytes("classic seven"));
   EXPECT_EQ(*load_object(file, 8).as_string(), to_bytes("stream eight"));
-  EXPECT_EQ(file.xref.at(8), XrefEntry::compressed(9, 0));
+  EXPECT_EQ(file_state(file).xref.at(8), XrefEntry::compressed(9, 0));
 }
 
 TEST(PdfFile, CrossReferenceStreamRows) {
@@ -153,9 +174,9 @@ TEST(PdfFile, CrossReferenceStreamRows) {
   write_pages(plain, 1);
   plain.finish_with_xref_stream(5, "/Root 1 0 R", {.offset_width = 2, .generation_width = 1});
   PdfFile file = open_ok(plain);
-  EXPECT_EQ(file.xref.size(), 6u);
-  EXPECT_EQ(file.xref.at(4), XrefEntry::in_use(plain.offset(4), 0));
-  EXPECT_TRUE(file.trailer.get("W") != nullptr); // stream keys land in the trailer
+  EXPECT_EQ(file_state(file).xref.size(), 6u);
+  EXPECT_EQ(file_state(file).xref.at(4), XrefEntry::in_use(plain.offset(4), 0));
+  EXPECT_TRUE(file.trailer().get("W") != nullptr); // stream keys land in the trailer
 
   // With a predictor, and offsets 64 bits wide.
   PdfBuilder wide;
@@ -180,9 +201,9 @@ TEST(PdfFile, CrossReferenceStreamWithoutTypeFieldAndCutRows) {
   pdf.stream(5, "/Type /XRef /Size 6 /W [0 2 0] /Root 1 0 R", rows);
   pdf.startxref(static_cast<std::int64_t>(xref));
   PdfFile file = open_ok(pdf);
-  EXPECT_EQ(file.xref.at(0), XrefEntry::in_use(0, 0));
-  EXPECT_EQ(file.xref.at(4), XrefEntry::in_use(pdf.offset(4), 0));
-  EXPECT_FALSE(file.xref.contains(5));
+  EXPECT_EQ(file_state(file).xref.at(0), XrefEntry::in_use(0, 0));
+  EXPECT_EQ(file_state(file).xref.at(4), XrefEntry::in_use(pdf.offset(4), 0));
+  EXPECT_FALSE(file_state(file).xref.contains(5));
   EXPECT_EQ(page_count(file), 1u);
 }
 
@@ -209,7 +230,7 @@ TEST(PdfFile, CrossReferenceStreamWithoutReadableRowsIsNoSection) {
                c.data);
     pdf.startxref(static_cast<std::int64_t>(xref));
     PdfFile file = open_ok(pdf);
-    EXPECT_TRUE(file.scanned) << c.entries;
+    EXPECT_TRUE(file.scanned()) << c.entries;
     EXPECT_EQ(page_count(file), 1u) << c.entries;
   }
 
@@ -223,7 +244,7 @@ TEST(PdfFile, CrossReferenceStreamWithoutReadableRowsIsNoSection) {
                     std::string(2, '\0'));
   short_rows.startxref(static_cast<std::int64_t>(xref));
   PdfFile file = open_ok(short_rows);
-  EXPECT_FALSE(file.scanned);
+  EXPECT_FALSE(file.scanned());
   EXPECT_EQ(page_count(file), 1u);
 }
 
@@ -234,7 +255,7 @@ TEST(PdfFile, SubsectionThatAnnouncesTooManyEntriesKeepsItsTrailer) {
   // "0 5" would cover 0..4, but "0 6" is written and the table holds only 5 rows.
   pdf.replace("xref\n0 5\n", "xref\n0 6\n");
   PdfFile file = open_ok(pdf);
-  EXPECT_FALSE(file.scanned);
+  EXPECT_FALSE(file.scanned());
   EXPECT_EQ(info_title(file), "Kept");
   EXPECT_EQ(page_count(file), 1u);
 }
@@ -247,7 +268,7 @@ TEST(PdfFile, LastStartxrefIsUsed) {
   pdf.finish("/Root 1 0 R /Info 3 0 R");
   PdfFile file = open_ok(pdf);
   EXPECT_EQ(info_title(file), "Update");
-  EXPECT_FALSE(file.scanned);
+  EXPECT_FALSE(file.scanned());
 }
 
 // ---- Repair -------------------------------------------------------------------------
@@ -312,7 +333,7 @@ TEST(Repair, DamagedFilesOpenWithAllTheirPages) {
       auto file = open_bytes(damaged_file(object_streams, damage));
       ASSERT_TRUE(file) << label << ": " << file.error().display();
       EXPECT_EQ(page_count(*file), 3u) << label;
-      EXPECT_EQ(file->scanned, damage != Damage::None) << label;
+      EXPECT_EQ(file->scanned(), damage != Damage::None) << label;
       // A classic trailer that survives keeps Info; a cut-off one takes it along.
       const bool info_survives = !(damage == Damage::XrefCutOff);
       EXPECT_EQ(info_title(*file), info_survives ? "Kept" : "") << label;
@@ -329,7 +350,7 @@ TEST(Repair, LastHeaderOfANumberInTheFileWins) {
   pdf.finish("/Root 1 0 R /Info 3 0 R");
   pdf.startxref(5); // a later, broken startxref
   PdfFile file = open_ok(pdf);
-  ASSERT_TRUE(file.scanned);
+  ASSERT_TRUE(file.scanned());
   EXPECT_EQ(info_title(file), "Second");
   EXPECT_EQ(collect_pages(file).at(0).rotation, 180);
 }
@@ -340,10 +361,10 @@ TEST(Repair, TrailerKeepsInfoAndIdWhenTheCatalogIsSearchedFor) {
   // Root names an object that does not exist; the catalog must be searched for.
   pdf.finish("/Root 9 0 R /Info 3 0 R /ID [(a) (b)]");
   PdfFile file = open_ok(pdf);
-  EXPECT_TRUE(file.scanned);
-  EXPECT_EQ(*file.trailer.get("Root"), Object::reference(1, 0));
+  EXPECT_TRUE(file.scanned());
+  EXPECT_EQ(*file.trailer().get("Root"), Object::reference(1, 0));
   EXPECT_EQ(info_title(file), "Kept");
-  EXPECT_TRUE(file.trailer.get("ID") != nullptr);
+  EXPECT_TRUE(file.trailer().get("ID") != nullptr);
   EXPECT_EQ(page_count(file), 1u);
 }
 
@@ -372,7 +393,8 @@ TEST(Repair, UsesTheEntriesOfAScanMadeDuringTheFirstAttempt) {
 
 TEST(Repair, ManyTrailersWithManyKeysMergeInLinearTime) {
   // 3000 trailers of 10 distinct keys each: merging each into a copy of all the
-  // keys before it took tens of seconds.
+  // keys before it took tens of seconds. The merged trailer is written once per
+  // walk of the cross-references and once for the rebuild.
   std::string text = "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages << /Kids [] >> >> endobj\n";
   for (int i = 0; i < 3000; ++i) {
     text += "trailer <<";
@@ -380,12 +402,10 @@ TEST(Repair, ManyTrailersWithManyKeysMergeInLinearTime) {
       text += " /K" + std::to_string(i) + "_" + std::to_string(j) + " 1";
     text += " /Root 1 0 R >>\n";
   }
-  const auto start = std::chrono::steady_clock::now();
   auto file = open_bytes(to_bytes(text));
-  const auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(file) << file.error().display();
-  EXPECT_EQ(file->trailer.size(), 30001u);
-  EXPECT_LT(elapsed, std::chrono::seconds(5));
+  EXPECT_EQ(file->trailer().size(), 30001u);
+  EXPECT_LE(file_state(*file).trailer_entries_written, 2 * 30001u);
 }
 
 TEST(Repair, CatalogWithoutTypeIsAcceptedThroughTheTrailer) {
@@ -402,7 +422,7 @@ TEST(Repair, CatalogWithoutTypeIsAcceptedThroughTheTrailer) {
 // The bytes that the loaded objects hold as string or stream data.
 std::uint64_t held_bytes(const PdfFile& file) {
   std::uint64_t held = 0;
-  for (const auto& [number, object] : file.object_cache) {
+  for (const auto& [number, object] : file_state(file).object_cache) {
     if (const Bytes* bytes = object.as_string()) held += bytes->size();
     if (const Stream* stream = object.as_stream()) held += stream->bytes().size();
   }
@@ -414,7 +434,7 @@ std::uint64_t held_bytes(const PdfFile& file) {
 // passes of parses held to their own objects. Without the bound they read about
 // a file's size per object.
 std::uint64_t reading_bound(const PdfFile& file) {
-  return (kParseReadFactor + 4) * file.data.size() + kParseReadSlack;
+  return (kParseReadFactor + 4) * file_state(file).data.size() + kParseReadSlack;
 }
 
 // A catalog without pages, then `count` objects 3, 4, … made by `body`, with a
@@ -450,7 +470,7 @@ TEST(Repair, ObjectsThatNeverEndAreReadOnlyUpToTheNext) {
     ASSERT_TRUE(file) << shape.name << ": " << file.error().display();
     for (std::uint32_t number = 3; number < 3 + kCount; ++number)
       (void)load_object(*file, number);
-    EXPECT_LE(file->parsed_bytes, reading_bound(*file)) << shape.name;
+    EXPECT_LE(file_state(*file).parsed_bytes, reading_bound(*file)) << shape.name;
     EXPECT_LE(held_bytes(*file), reading_bound(*file)) << shape.name;
     // A well-formed object read after the allowance is spent is still whole.
     const Object fine = load_object(*file, 2);

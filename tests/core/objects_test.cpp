@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/file.h"
+#include "core/file_state.h"
 #include "support/open_pdf.h"
 #include "support/pdf_builder.h"
 
@@ -32,9 +33,9 @@ TEST(LoadObject, SecondLoadComesFromTheCache) {
   pdf.finish("/Root 1 0 R");
   PdfFile file = open_ok(pdf);
   const Object first = load_object(file, 5);
-  ASSERT_TRUE(file.object_cache.contains(5));
+  ASSERT_TRUE(file_state(file).object_cache.contains(5));
   // Damage the bytes: a second load must not parse again.
-  file.data.at(pdf.offset(5) + 10) = '9';
+  file_state(file).data.at(pdf.offset(5) + 10) = '9';
   EXPECT_EQ(load_object(file, 5), first);
   EXPECT_NE(first.as_dict(), nullptr);
 }
@@ -60,8 +61,8 @@ TEST(LoadObject, FailuresGiveNull) {
   EXPECT_TRUE(load_object(file, 7).is_null());
   EXPECT_TRUE(load_object(file, 12345).is_null());
   // A number that is nowhere is not cached: it is not in the file to find later.
-  EXPECT_FALSE(file.object_cache.contains(12345));
-  EXPECT_TRUE(file.object_cache.contains(5));
+  EXPECT_FALSE(file_state(file).object_cache.contains(12345));
+  EXPECT_TRUE(file_state(file).object_cache.contains(5));
 }
 
 TEST(LoadObject, WrongOffsetFallsBackToTheScannedHeader) {
@@ -73,7 +74,7 @@ TEST(LoadObject, WrongOffsetFallsBackToTheScannedHeader) {
   PdfFile file = open_ok(pdf);
   EXPECT_EQ(string_of(load_object(file, 5)), "five");
   EXPECT_EQ(string_of(load_object(file, 6)), "six");
-  EXPECT_EQ(file.xref.at(5), XrefEntry::in_use(pdf.offset(5), 0));
+  EXPECT_EQ(file_state(file).xref.at(5), XrefEntry::in_use(pdf.offset(5), 0));
 }
 
 TEST(LoadObject, NumberMissingFromTheTableIsFoundByOneScan) {
@@ -81,15 +82,15 @@ TEST(LoadObject, NumberMissingFromTheTableIsFoundByOneScan) {
   pdf.finish("/Root 1 0 R");
   pdf.raw("8 0 obj\n(late)\nendobj\n");
   PdfFile file = open_ok(pdf);
-  EXPECT_FALSE(file.scanned);
+  EXPECT_FALSE(file.scanned());
   EXPECT_EQ(string_of(load_object(file, 8)), "late");
-  EXPECT_EQ(file.xref.at(8), XrefEntry::in_use(pdf.find("8 0 obj"), 0));
+  EXPECT_EQ(file_state(file).xref.at(8), XrefEntry::in_use(pdf.find("8 0 obj"), 0));
   // The scan is not repeated for another missing number: a header that appears in
   // the data after the scan stays unknown.
   const std::string added = "9 0 obj (x) endobj ";
   const std::uint64_t at = pdf.find("8 0 obj");
-  ASSERT_LE(at + added.size(), file.data.size());
-  std::copy(added.begin(), added.end(), file.data.begin() + static_cast<long>(at));
+  ASSERT_LE(at + added.size(), file_state(file).data.size());
+  std::copy(added.begin(), added.end(), file_state(file).data.begin() + static_cast<long>(at));
   EXPECT_TRUE(load_object(file, 9).is_null());
 }
 
@@ -120,8 +121,8 @@ TEST(LoadObject, NestedLoadsAreBounded) {
   auto first = resolve_stream(file, Object::reference(5, 0));
   ASSERT_TRUE(first);
   EXPECT_EQ(first->bytes(), to_bytes("x"));
-  EXPECT_EQ(file.load_depth, 0);
-  EXPECT_TRUE(file.loading.empty());
+  EXPECT_EQ(file_state(file).load_depth, 0);
+  EXPECT_TRUE(file_state(file).loading.empty());
 }
 
 TEST(LoadObject, OffsetGivenToManyNumbersIsParsedOnlyForItsOwn) {
@@ -139,7 +140,7 @@ TEST(LoadObject, OffsetGivenToManyNumbersIsParsedOnlyForItsOwn) {
   PdfFile file = open_ok(pdf);
   for (std::uint32_t k = 0; k < kCount; ++k)
     ASSERT_EQ(load_object(file, 5 + k).as_number(), k);
-  EXPECT_LE(file.parsed_bytes, 4 * file.data.size());
+  EXPECT_LE(file_state(file).parsed_bytes, 4 * file_state(file).data.size());
 }
 
 TEST(ObjectStream, ObjectsAreFoundByNumber) {
@@ -149,7 +150,7 @@ TEST(ObjectStream, ObjectsAreFoundByNumber) {
   PdfFile file = open_ok(pdf);
   EXPECT_EQ(string_of(load_object(file, 5)), "five again"); // the later object wins
   EXPECT_EQ(dict_get_int(file, *load_object(file, 6).as_dict(), "Six"), 6);
-  EXPECT_EQ(file.object_stream_cache.at(10).size(), 2u);
+  EXPECT_EQ(file_state(file).object_stream_cache.at(10).size(), 2u);
 }
 
 TEST(ObjectStream, HeaderShorterThanCountAndSelfContainedEntries) {
@@ -160,7 +161,7 @@ TEST(ObjectStream, HeaderShorterThanCountAndSelfContainedEntries) {
   PdfFile file = open_ok(pdf);
   EXPECT_EQ(string_of(load_object(file, 6)), "six");
   // An entry naming its own number as its container.
-  file.xref[12] = XrefEntry::compressed(12, 0);
+  file_state(file).xref[12] = XrefEntry::compressed(12, 0);
   EXPECT_TRUE(load_object(file, 12).is_null());
 }
 
@@ -176,7 +177,7 @@ TEST(ObjectStream, NegativeFirstAndExtremeOffsets) {
   pdf.finish("/Root 1 0 R");
   PdfFile file = open_ok(pdf);
   for (std::uint32_t number = 5; number <= 8; ++number) {
-    file.xref[number] = XrefEntry::compressed(10, 0);
+    file_state(file).xref[number] = XrefEntry::compressed(10, 0);
   }
   EXPECT_EQ(string_of(load_object(file, 5)), "five");
   EXPECT_TRUE(load_object(file, 6).is_null());
@@ -193,7 +194,7 @@ TEST(ObjectStream, UndecodableStreamGivesNullForAllItsObjects) {
   PdfFile file = open_ok(pdf);
   EXPECT_TRUE(load_object(file, 5).is_null());
   EXPECT_TRUE(load_object(file, 6).is_null());
-  EXPECT_TRUE(file.object_stream_cache.at(10).empty());
+  EXPECT_TRUE(file_state(file).object_stream_cache.at(10).empty());
 }
 
 TEST(ObjectStream, ObjectAskedForWhileItsStreamIsReadIsFoundLater) {
@@ -206,7 +207,7 @@ TEST(ObjectStream, ObjectAskedForWhileItsStreamIsReadIsFoundLater) {
   pdf.insert(length, "/Length 6 0 R ");
   pdf.finish_with_xref_stream(11, "/Root 1 0 R");
   PdfFile file = open_ok(pdf);
-  ASSERT_EQ(file.xref.at(6), XrefEntry::compressed(10, 1));
+  ASSERT_EQ(file_state(file).xref.at(6), XrefEntry::compressed(10, 1));
   EXPECT_EQ(string_of(load_object(file, 5)), "five");
   EXPECT_EQ(load_object(file, 6).as_number(), 77);
 }
@@ -228,7 +229,7 @@ TEST(ObjectStream, MembersThatNeverEndAreReadOnlyUpToTheNext) {
   ASSERT_NE(container, nullptr);
   const std::uint64_t size = decode_stream_data(file, *container)->size();
   std::uint64_t held = 0;
-  for (const auto& [number, object] : file.object_stream_cache.at(4000)) {
+  for (const auto& [number, object] : file_state(file).object_stream_cache.at(4000)) {
     if (const Bytes* bytes = object.as_string()) held += bytes->size();
   }
   EXPECT_LE(held, (kParseReadFactor + 1) * size + kParseReadSlack);
@@ -245,7 +246,7 @@ TEST(ObjectStream, MembersGivenOneOffsetCannotFillMemory) {
   pdf.finish("/Root 1 0 R");
   PdfFile file = open_ok(pdf);
   for (std::uint32_t k = 0; k < kCount; ++k)
-    file.xref[5 + k] = XrefEntry::compressed(4000, k);
+    file_state(file).xref[5 + k] = XrefEntry::compressed(4000, k);
   const Object first = load_object(file, 5);
   ASSERT_NE(first.as_string(), nullptr);
   EXPECT_EQ(first.as_string()->size(), 20000u);
@@ -254,7 +255,7 @@ TEST(ObjectStream, MembersGivenOneOffsetCannotFillMemory) {
   const Object container_object = load_object(file, 4000);
   const std::uint64_t size = container_object.as_stream()->bytes().size();
   std::uint64_t held = 0;
-  for (const auto& [number, object] : file.object_stream_cache.at(4000)) {
+  for (const auto& [number, object] : file_state(file).object_stream_cache.at(4000)) {
     if (const Bytes* bytes = object.as_string()) held += bytes->size();
   }
   EXPECT_LE(held, (kParseReadFactor + 1) * size + kParseReadSlack);

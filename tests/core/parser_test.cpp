@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -156,25 +155,27 @@ TEST(Parser, DeepNestingFailsCleanly) {
   EXPECT_EQ(parse_failure(too_deep),
             "Objects nested too deeply at offset " + std::to_string(kMaxObjectNesting + 1) + ".");
 
-  // A megabyte of openers fails at the limit without touching the rest.
+  // A megabyte of openers fails at the limit without touching the rest: the
+  // failure lies within the first kMaxObjectNesting + 1 openers.
   const std::size_t megabyte = 1 << 20;
   std::string mixed;
   while (mixed.size() < megabyte)
     mixed += "<</A[";
-  auto begin = std::chrono::steady_clock::now();
-  for (const std::string& input : {std::string(megabyte, '['), mixed}) {
-    EXPECT_TRUE(parse_failure(input).starts_with("Objects nested too deeply at offset "));
-  }
   std::string dictionaries;
   while (dictionaries.size() < megabyte)
     dictionaries += "<</A";
-  EXPECT_TRUE(parse_failure(dictionaries).starts_with("Objects nested too deeply at offset "));
+  const std::string prefix = "Objects nested too deeply at offset ";
+  for (const std::string& input : {std::string(megabyte, '['), mixed, dictionaries}) {
+    const std::string failure = parse_failure(input);
+    ASSERT_TRUE(failure.starts_with(prefix)) << failure;
+    const std::size_t offset = std::stoul(failure.substr(prefix.size()));
+    EXPECT_LE(offset, 5 * (kMaxObjectNesting + 1)) << input.substr(0, 8);
+  }
   // Openers in the place of a key are dropped, so bare "<<" never nests.
   std::string openers;
   for (std::size_t i = 0; i < megabyte / 2; ++i)
     openers += "<<";
   EXPECT_EQ(parse_failure(openers), "Unterminated dictionary.");
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
 }
 
 struct StreamCase {

@@ -27,7 +27,7 @@ TEST(RealFiles, PageCountsOfToolMadeAndDamagedFiles) {
     ASSERT_TRUE(document) << name << ": " << document.error().display();
     EXPECT_EQ(document->pages.size(), pages) << name;
     const bool damaged = name.starts_with("classic-") || name.starts_with("object-streams-");
-    EXPECT_EQ(document->file.scanned, damaged) << name;
+    EXPECT_EQ(document->file.scanned(), damaged) << name;
     ++files;
   }
   EXPECT_GT(files, 0);

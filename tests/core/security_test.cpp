@@ -10,6 +10,7 @@
 #include "core/crypto.h"
 #include "core/document.h"
 #include "core/file.h"
+#include "core/file_state.h"
 #include "support/hex.h"
 #include "support/pdf_builder.h"
 
@@ -513,15 +514,15 @@ Bytes rc4_file(std::string_view trailer = {}) {
 TEST(SetupSecurity, DecryptsStringsAndStreamsButNotTheEncryptObject) {
   Result<PdfFile> file = PdfFile::from_bytes("made.pdf", rc4_file(), "user");
   ASSERT_TRUE(file.has_value()) << file.error().display();
-  EXPECT_TRUE(file->encrypted);
-  ASSERT_NE(file->decryptor, nullptr);
+  EXPECT_TRUE(file->encrypted());
+  ASSERT_NE(file_state(*file).decryptor, nullptr);
   Object info = load_object(*file, 6);
   EXPECT_EQ(dict_get_text(*file, *info.as_dict(), "Title"), "Plain title");
   std::optional<Stream> content = resolve_stream(*file, Object::reference(4, 0));
   ASSERT_TRUE(content.has_value());
   EXPECT_EQ(as_chars(content->bytes()), "BT (Hi) Tj ET");
   // Parsed again with the decryptor in place, the Encrypt object keeps its bytes.
-  file->object_cache.clear();
+  file_state(*file).object_cache.clear();
   Object encrypt = load_object(*file, 5);
   ASSERT_NE(encrypt.as_dict(), nullptr);
   EXPECT_EQ(to_hex(*encrypt.as_dict()->get("O")->as_string()), sample("rc4-40-r2.pdf").o);
@@ -537,7 +538,7 @@ TEST(SetupSecurity, ARepairedFileIsDecryptedAgain) {
   text.replace(at, std::string::npos, "startxref\n5\n%%EOF\n");
   Result<PdfFile> file = PdfFile::from_bytes("made.pdf", to_bytes(text), "owner");
   ASSERT_TRUE(file.has_value()) << file.error().display();
-  EXPECT_TRUE(file->encrypted);
+  EXPECT_TRUE(file->encrypted());
   Object info = load_object(*file, 6);
   ASSERT_NE(info.as_dict(), nullptr);
   EXPECT_EQ(dict_get_text(*file, *info.as_dict(), "Title"), "Plain title");
@@ -566,20 +567,20 @@ TEST(SetupSecurity, RefusalsArePasswordRequiredWithThePath) {
   // counts as encrypted.
   Result<PdfFile> file = PdfFile::from_bytes("made.pdf", rc4_file(), "user");
   ASSERT_TRUE(file.has_value());
-  file->trailer.set("Encrypt", Dictionary{{"Filter", Object::name("Adobe.PubSec")}});
+  file_state(*file).trailer.set("Encrypt", Dictionary{{"Filter", Object::name("Adobe.PubSec")}});
   Result<void> result = setup_security(*file, as_bytes("user"));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), Error::password_required("made.pdf"));
-  EXPECT_TRUE(file->encrypted);
-  EXPECT_EQ(file->decryptor, nullptr);
+  EXPECT_TRUE(file->encrypted());
+  EXPECT_EQ(file_state(*file).decryptor, nullptr);
 }
 
 TEST(SetupSecurity, AbsentOrNullEncryptIsNotEncrypted) {
   for (const char* trailer : {"/Root 1 0 R", "/Root 1 0 R /Encrypt null"}) {
     Result<PdfFile> file = PdfFile::from_bytes("made.pdf", rc4_file(trailer), "anything");
     ASSERT_TRUE(file.has_value()) << trailer;
-    EXPECT_FALSE(file->encrypted);
-    EXPECT_EQ(file->decryptor, nullptr);
+    EXPECT_FALSE(file->encrypted());
+    EXPECT_EQ(file_state(*file).decryptor, nullptr);
   }
 }
 

@@ -481,7 +481,7 @@ TEST(Writer, OutputReopensWithThePagesAndTheirContent) {
   EXPECT_EQ(summary.author, "Someone");
   EXPECT_EQ(summary.version, "1.7");
   // The table was good: nothing had to be found by scanning.
-  EXPECT_FALSE(reopened->scanned);
+  EXPECT_FALSE(reopened->scanned());
 }
 
 TEST(Writer, EncryptedSourcesAreWrittenDecrypted) {
@@ -489,7 +489,7 @@ TEST(Writer, EncryptedSourcesAreWrittenDecrypted) {
   for (const char* name : {"rc4-40-r2.pdf", "aes-128-r4.pdf", "aes-256-r6.pdf"}) {
     const Source source(
         PdfFile::load(std::string(TOLVEX_FIXTURES_DIR) + "/encrypted/" + name, "user"));
-    ASSERT_TRUE(source.file.encrypted) << name;
+    ASSERT_TRUE(source.file.encrypted()) << name;
     ASSERT_EQ(source.pages.size(), 3u) << name;
     OutputDocument out = build({source.pair(1), source.pair(0)});
     const Bytes bytes = serialize_output_document(out);
@@ -501,7 +501,7 @@ TEST(Writer, EncryptedSourcesAreWrittenDecrypted) {
 
     auto reopened = PdfFile::from_bytes("out.pdf", bytes);
     ASSERT_TRUE(reopened) << name;
-    EXPECT_FALSE(reopened->encrypted);
+    EXPECT_FALSE(reopened->encrypted());
     const std::vector<Page> pages = collect_pages(*reopened);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(as_chars(page_content(pages[0], *reopened)),

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -185,13 +184,11 @@ TEST(Ccitt, ColumnLimits) {
 TEST(Ccitt, HugeDimensionsCostOnlyWhatIsDecoded) {
   // Ten bytes of V0 codes: 80 all-white rows of a million pixels. Nothing of
   // rows × row bytes is reserved, and the padding is never stored.
-  const auto start = std::chrono::steady_clock::now();
   const Bytes data(10, 0xFF);
   const CcittRows out = decode_ccitt(data, 1'000'000, 200'000, -1, false, false, false);
   EXPECT_EQ(out.decoded_rows, 80u);
   EXPECT_EQ(out.rows, 200'000u);
   EXPECT_LE(out.data.capacity(), 4 * 80u * 125'000);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
   // Endless V0 rows stop at the pixel cap.
   const Bytes many(100'000, 0xFF);

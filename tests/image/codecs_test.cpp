@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "image/limits.h"
@@ -83,11 +82,15 @@ TEST(Jpx, DamagedDataGivesNothing) {
   EXPECT_FALSE(decode_jpx(to_bytes("not a picture at all")));
 }
 
-// A codestream whose SIZ marker claims a huge picture fails before anything of
-// its size is allocated.
-TEST(Jpx, OversizedPictureFailsFast) {
+// A codestream whose SIZ marker claims a huge picture fails from its header,
+// before the decoder is set to produce (or allocate) anything of its size.
+TEST(Jpx, OversizedPictureFailsFromItsHeader) {
   Bytes data = read_fixture("images/jpx/gray.j2k");
   ASSERT_GE(data.size(), 16u);
+  CodecWork whole;
+  const std::optional<EncodedImage> image = decode_jpx(data, &whole);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(whole.pixels_decoded, std::uint64_t{image->width} * image->height);
   // SIZ follows SOC: FF4F FF51 Lsiz(2) Rsiz(2) Xsiz(4) Ysiz(4).
   ASSERT_EQ(data[2], 0xFF);
   ASSERT_EQ(data[3], 0x51);
@@ -97,9 +100,9 @@ TEST(Jpx, OversizedPictureFailsFast) {
       big[8 + i] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
       big[12 + i] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
     }
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(decode_jpx(big));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    CodecWork work;
+    EXPECT_FALSE(decode_jpx(big, &work));
+    EXPECT_EQ(work.pixels_decoded, 0u);
   }
 }
 
@@ -157,12 +160,19 @@ TEST(Jbig2, BlankPagesInTheirDefaultPixel) {
   }
 }
 
-TEST(Jbig2, PagesOutOfRangeFailFast) {
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(decode_jbig2(jbig2_blank_page(100'001, 1, 0), std::nullopt));
-  EXPECT_FALSE(decode_jbig2(jbig2_blank_page(60'000, 60'000, 0), std::nullopt));
-  EXPECT_FALSE(decode_jbig2(jbig2_blank_page(0x7FFFFFFF, 0x7FFFFFFF, 0), std::nullopt));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+TEST(Jbig2, PagesOutOfRangeFailWithinTheAllocationBudget) {
+  // Too wide to show: decoded (it is small), then refused.
+  CodecWork wide;
+  EXPECT_FALSE(decode_jbig2(jbig2_blank_page(100'001, 1, 0), std::nullopt, {}, &wide));
+  EXPECT_EQ(wide.pixels_decoded, 100'001u);
+  // Beyond the budget: the page is never allocated, so never filled.
+  for (const std::uint32_t side : {60'000u, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(side);
+    CodecWork work;
+    EXPECT_FALSE(decode_jbig2(jbig2_blank_page(side, side, 0), std::nullopt, {}, &work));
+    EXPECT_LE(work.bytes_allocated, kJbig2AllocationBudget);
+    EXPECT_EQ(work.pixels_decoded, 0u);
+  }
   EXPECT_FALSE(decode_jbig2(Bytes{1, 2, 3}, std::nullopt));
   // Broken globals are left out; the page still decodes.
   EXPECT_TRUE(decode_jbig2(jbig2_blank_page(4, 4, 0), Bytes{0xFF, 0xFF}));
@@ -202,13 +212,18 @@ Bytes jbig2_page_with_regions(std::uint32_t width, std::uint32_t height, int cou
 
 TEST(Jbig2, RegionsBeyondTheAllocationBudgetFail) {
   // jbig2dec fills a region's every pixel even when the data has run out: a
-  // region of 1.7 billion pixels would keep it busy for many seconds.
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(decode_jbig2(jbig2_page_with_regions(850'000'000, 2, 1), std::nullopt));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // region of 1.7 billion pixels (212 MB) would keep it busy for many seconds,
+  // so it is never allocated.
+  CodecWork huge;
+  EXPECT_FALSE(decode_jbig2(jbig2_page_with_regions(850'000'000, 2, 1), std::nullopt, {}, &huge));
+  EXPECT_LT(huge.bytes_allocated, std::size_t{850'000'000} * 2 / 8);
+  EXPECT_LE(huge.bytes_allocated, kJbig2AllocationBudget);
   // Regions freed once drawn onto the page still count: the third of 160
-  // million pixels is refused.
-  EXPECT_FALSE(decode_jbig2(jbig2_page_with_regions(80'000'000, 2, 3), std::nullopt));
+  // million pixels (20 MB each) is refused.
+  CodecWork three;
+  EXPECT_FALSE(decode_jbig2(jbig2_page_with_regions(80'000'000, 2, 3), std::nullopt, {}, &three));
+  EXPECT_GE(three.bytes_allocated, 2 * std::size_t{80'000'000} * 2 / 8);
+  EXPECT_LE(three.bytes_allocated, kJbig2AllocationBudget);
   // A region of the page's size decodes.
   EXPECT_TRUE(decode_jbig2(jbig2_page_with_regions(10, 10, 1), std::nullopt));
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -512,20 +511,28 @@ TEST(ImagePipeline, FaxColumnsAndFlags) {
   EXPECT_EQ(png.pixels, Bytes(48, 0));
 }
 
-TEST(ImagePipeline, HostileFaxParametersFailFast) {
-  const auto start = std::chrono::steady_clock::now();
-  // Ten bytes of fax data claiming a huge picture.
+TEST(ImagePipeline, HostileFaxParametersCostOnlyTheRowsShown) {
+  // Ten bytes of fax data claiming a huge picture: refused before decoding.
   const Bytes data(10, 0xFF);
+  ImageWork huge;
+  ImageContext context;
+  context.work = &huge;
   EXPECT_FALSE(decode(build_image("/Width 100000 /Height 100000 /Filter /CCITTFaxDecode "
                                   "/DecodeParms << /K -1 /Rows 200000 /Columns 1000000 >>",
-                                  data)));
+                                  data),
+                      context));
+  EXPECT_EQ(huge.fax_rows, 0u);
+  // Rows past the picture's 50 are never decoded, however many /Rows claims.
+  ImageWork shown;
+  context.work = &shown;
   const std::optional<EncodedImage> image =
       decode(build_image("/Width 1000 /Height 50 /ColorSpace /G /Filter /CCITTFaxDecode "
                          "/DecodeParms << /K -1 /Rows 200000 /Columns 1000000 >>",
-                         data));
+                         data),
+             context);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 1000u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(shown.fax_rows, 50u);
 }
 
 TEST(ImagePipeline, Jbig2ImagesThroughTheirAdapter) {
@@ -689,17 +696,28 @@ TEST(SoftMask, AverageColourOfSmallImages) {
 // ---------------------------------------------------------------------------
 // Hostile images fail alone and quickly.
 
-TEST(ImagePipeline, BombsAndOversizedImagesFailFast) {
-  const Bytes bomb = test::deflate(Bytes(64u << 20, 0), 9); // 64 MiB of zeros
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(decode(build_image(
-      "/Width 1000 /Height 1000 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
-      bomb)));
-  // 10^10 pixels: refused before anything of that size is allocated.
-  EXPECT_FALSE(decode(build_image(
-      "/Width 100000 /Height 100000 /ColorSpace /DeviceRGB /BitsPerComponent 1", Bytes(16, 0))));
-  EXPECT_FALSE(decode(build_image(
-      "/Width 100000 /Height 100000 /ColorSpace /DeviceGray /BitsPerComponent 16", Bytes(16, 0))));
+TEST(ImagePipeline, BombsAndOversizedImagesFailWithinTheirCaps) {
+  // 64 MiB of zeros: the filters may decode little more than the picture needs.
+  const Bytes bomb = test::deflate(Bytes(64u << 20, 0), 9);
+  ImageWork work;
+  ImageContext context;
+  context.work = &work;
+  EXPECT_FALSE(decode(build_image("/Width 1000 /Height 1000 /ColorSpace /DeviceGray "
+                                  "/BitsPerComponent 8 /Filter /FlateDecode",
+                                  bomb),
+                      context));
+  EXPECT_GE(work.decode_limit, 1000u * 1000);
+  EXPECT_LE(work.decode_limit, 2u * 1000 * 1000 + (1u << 20));
+  // 10^10 pixels: refused before anything of that size is read or allocated.
+  work = {};
+  EXPECT_FALSE(decode(build_image("/Width 100000 /Height 100000 /ColorSpace /DeviceRGB "
+                                  "/BitsPerComponent 1",
+                                  Bytes(16, 0)),
+                      context));
+  EXPECT_FALSE(decode(build_image("/Width 100000 /Height 100000 /ColorSpace /DeviceGray "
+                                  "/BitsPerComponent 16",
+                                  Bytes(16, 0)),
+                      context));
   // 25 million pixels of 32 colorants: more samples than four per pixel of the cap.
   std::string names;
   for (int i = 0; i < 32; ++i)
@@ -707,11 +725,15 @@ TEST(ImagePipeline, BombsAndOversizedImagesFailFast) {
   EXPECT_FALSE(decode(build_image("/Width 5000 /Height 5000 /BitsPerComponent 1 /ColorSpace "
                                   "[/DeviceN [" +
                                       names + "] /DeviceRGB << >>]",
-                                  Bytes(16, 0))));
-  // A huge soft mask is dropped, the image stays.
-  const DecodedPng png = pixels_of(decode(masked_image(2, 2, 100000, 100000, Bytes(8, 0))));
+                                  Bytes(16, 0)),
+                      context));
+  EXPECT_EQ(work.decode_limit, 0u);
+  // A huge soft mask is dropped unread, the image stays.
+  const DecodedPng png =
+      pixels_of(decode(masked_image(2, 2, 100000, 100000, Bytes(8, 0)), context));
   EXPECT_EQ(png.channels, 3u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(work.mask_pixels, 0u);
+  EXPECT_LT(work.decode_limit, 2u << 20); // the small picture's own data
 }
 
 // The pixel cap counts pixels, not samples: a CMYK picture of 25 million pixels
@@ -745,10 +767,7 @@ TEST(ImageCorpus, ImageFoldersDecode) {
       SCOPED_TRACE(entry.path().string());
       Result<PdfFile> file = PdfFile::load(entry.path().string());
       if (!file) continue;
-      std::uint32_t highest = 0;
-      for (const auto& [number, xref] : file->xref)
-        highest = std::max(highest, number);
-      for (std::uint32_t n = 1; n <= highest; ++n) {
+      for (const std::uint32_t n : file->object_numbers()) {
         const std::optional<Stream> stream = resolve_stream(*file, Object::reference(n, 0));
         if (!stream || dict_get_name(*file, stream->dictionary, "Subtype") != "Image") continue;
         const std::optional<EncodedImage> image = decode_image_xobject(*file, *stream);
