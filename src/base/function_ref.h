@@ -14,7 +14,10 @@ template <class Signature> class FunctionRef;
 
 template <class R, class... Args> class FunctionRef<R(Args...)> {
 public:
-  // The callable must outlive every call through the reference.
+  // The callable must outlive every call through the reference. The constraint
+  // keeps FunctionRef's own copies away from this constructor, which the check
+  // of forwarding-reference overloads does not read.
+  // NOLINTBEGIN(bugprone-forwarding-reference-overload)
   template <class F>
   requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> &&
            std::is_invocable_r_v<R, F&, Args...>) FunctionRef(F&& callable)
@@ -24,6 +27,7 @@ public:
           return std::invoke(*static_cast<std::remove_reference_t<F>*>(object),
                              std::forward<Args>(args)...);
         }) {}
+  // NOLINTEND(bugprone-forwarding-reference-overload)
 
   R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
 

@@ -79,7 +79,7 @@ Step gb18030_step(ByteView bytes, std::size_t i) {
   }
   if (!in(second, 0x40, 0x7E) && !in(second, 0x80, 0xFE)) return bad_pair(second);
   std::size_t offset = second < 0x7F ? 0x40 : 0x41;
-  char32_t c = look_up(kGb18030Index, (first - 0x81U) * 190U + (second - offset));
+  char32_t c = look_up(kGb18030Index, std::size_t{first - 0x81U} * 190U + (second - offset));
   return c != 0 ? character(c, 2) : bad_pair(second);
 }
 
@@ -91,7 +91,7 @@ Step big5_step(ByteView bytes, std::size_t i) {
   std::uint8_t trail = bytes[i + 1];
   if (!in(trail, 0x40, 0x7E) && !in(trail, 0xA1, 0xFE)) return bad_pair(trail);
   std::size_t offset = trail < 0x7F ? 0x40 : 0x62;
-  std::size_t pointer = (lead - 0x81U) * 157U + (trail - offset);
+  std::size_t pointer = std::size_t{lead - 0x81U} * 157U + (trail - offset);
   // Four pointers stand for a letter followed by a combining mark.
   switch (pointer) {
   case 1133: return {2, 2, {0x00CA, 0x0304}};

@@ -63,7 +63,7 @@ Bytes palette_to_rgb(const ColorSpace& space, const ImageContext& context) {
   const std::size_t entries = std::min(space.palette.size() / n, std::size_t{256});
   const Bytes converted =
       samples_to_rgb(ByteView(space.palette).first(entries * n), entries, base, context);
-  Bytes out(256 * 3, 0);
+  Bytes out(std::size_t{256} * 3, 0);
   for (std::size_t i = 0; i < 256; ++i) {
     const std::size_t entry = std::min(i, static_cast<std::size_t>(std::max(space.hival, 0)));
     if (entry < entries) std::memcpy(&out[3 * i], &converted[3 * entry], 3);
@@ -186,10 +186,10 @@ Bytes tints_to_rgb(ByteView samples, std::size_t pixels, const ColorSpace& space
     std::uint8_t table[256 * 3];
     for (unsigned v = 0; v < 256; ++v) {
       const std::uint8_t sample = static_cast<std::uint8_t>(v);
-      tint_pixel_to_rgb(&sample, 1, space, context, table + 3 * v);
+      tint_pixel_to_rgb(&sample, 1, space, context, table + std::size_t{3} * v);
     }
     for (std::size_t i = 0; i < count; ++i)
-      std::memcpy(&out[3 * i], table + 3 * samples[i], 3);
+      std::memcpy(&out[3 * i], table + std::size_t{3} * samples[i], 3);
     return out;
   }
   return convert_pixels(samples, pixels, n, [&](const std::uint8_t* pixel, std::uint8_t* rgb) {
@@ -461,8 +461,8 @@ void apply_decode_array(const PdfFile& file, const Dictionary& dict,
   bool invert[kMaxColorants] = {};
   bool any = false;
   for (unsigned c = 0; c < components; ++c) {
-    const std::optional<double> a = resolve_number(file, decode->at(2 * c));
-    const std::optional<double> b = resolve_number(file, decode->at(2 * c + 1));
+    const std::optional<double> a = resolve_number(file, decode->at(std::size_t{2} * c));
+    const std::optional<double> b = resolve_number(file, decode->at(std::size_t{2} * c + 1));
     invert[c] = (!a || *a == 1.0) && (!b || *b == 0.0);
     any = any || invert[c];
   }

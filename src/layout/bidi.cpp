@@ -176,9 +176,8 @@ Direction cluster_direction(std::string_view cluster) {
     if (is_rtl_code_point(c)) {
       if (!is_arabic_indic_digit(c)) return Direction::RightToLeft;
       direction = Direction::LeftToRight;
-    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      direction = Direction::LeftToRight;
-    } else if ((c >= 0xAA && is_alphabetic(c)) || (c >= 0xB2 && is_numeric(c))) {
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               (c >= 0xAA && is_alphabetic(c)) || (c >= 0xB2 && is_numeric(c))) {
       direction = Direction::LeftToRight;
     }
   }

@@ -155,6 +155,7 @@ std::optional<Table> build_box_grid_table(std::span<const PaintedPath> paths,
     return total_order_less(spans.spans()[a].x0, spans.spans()[b].x0);
   });
   std::vector<Span> columns;
+  columns.reserve(order.size());
   for (std::size_t i : order)
     columns.push_back(spans.spans()[i]);
 
@@ -190,6 +191,7 @@ std::optional<Table> build_box_grid_table(std::span<const PaintedPath> paths,
   std::optional<std::vector<double>> xs = edges_between(columns, false);
   if (!xs) return std::nullopt;
   std::vector<Span> down; // bands as (top, bottom) pairs for the descending edges
+  down.reserve(bands.size());
   for (const Span& band : bands)
     down.push_back({band.x1, band.x0});
   std::optional<std::vector<double>> ys = edges_between(down, true);

@@ -169,6 +169,7 @@ std::optional<Table> build_ruled_table_fallback(std::span<const Ruling> rulings,
   std::vector<double> column_lines;
   {
     std::vector<double> xs;
+    xs.reserve(verticals.size());
     for (const Ruling& v : verticals)
       xs.push_back(v.position);
     column_lines = cluster_positions(xs);
@@ -215,6 +216,7 @@ std::optional<Table> build_ruled_table_fallback(std::span<const Ruling> rulings,
   double bottom = 0, top = 0;
   {
     std::vector<double> ys;
+    ys.reserve(horizontals.size());
     for (const Ruling& h : horizontals)
       ys.push_back(h.position);
     const std::vector<double> row_lines = cluster_positions(ys);

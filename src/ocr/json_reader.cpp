@@ -498,7 +498,7 @@ JsonStatus JsonReader::skip_value() {
       eat();
       auto inner = peek_past_white();
       if (!inner) return fail_next(as_string(object ? kEofObject : kEofList));
-      if (*inner == (object ? '}' : ']')) {
+      if (*inner == static_cast<unsigned char>(object ? '}' : ']')) {
         eat();
         break;
       }
@@ -526,7 +526,7 @@ JsonStatus JsonReader::skip_value() {
       const bool object = open.back();
       auto next = peek_past_white();
       if (!next) return fail_next(as_string(object ? kEofObject : kEofList));
-      if (*next == (object ? '}' : ']')) {
+      if (*next == static_cast<unsigned char>(object ? '}' : ']')) {
         eat();
         open.pop_back();
         continue;

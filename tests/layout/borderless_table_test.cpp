@@ -386,7 +386,8 @@ TEST(BorderlessTable, IsNumericText) {
   }
   for (std::string_view text : {"", " ", "%", "()", "N/A", "1/2", "$5", "--", "12-13", ".", "1e",
                                 "e5", "nan(1)", "infin", "(5",
-                                "\u2212"
+                                // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
+                                "\u2212" // a minus sign, then the digit
                                 "5",
                                 "12 a"}) {
     EXPECT_FALSE(is_numeric_text(text)) << text;

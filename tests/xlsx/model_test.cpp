@@ -189,7 +189,8 @@ TEST(ParseNumericText, TextsThatStayText) {
       "50%",
       "\xEF\xBC\x95\xEF\xBC\x90\xEF\xBC\x85", // ５０％
       "% 5",
-      "\xEF\xBC\x91\xEF\xBC\x92"
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
+      "\xEF\xBC\x91\xEF\xBC\x92"                          // split so that "a" ends the escape
       "a",                                                // １２a
       "\xEF\xBC\x88\xEF\xBC\x8D\xEF\xBC\x95\xEF\xBC\x89", // （－５）
       "(1,234\xEF\xBC\x89",                               // mixed parentheses
