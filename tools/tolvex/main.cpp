@@ -174,6 +174,11 @@ int run_word(const Arguments& args) {
       return 1;
     }
     ocr_text.assign(tolvex::as_chars(*bytes));
+    // The export takes a C string: a NUL byte would cut the text short unseen.
+    if (ocr_text.find('\0') != std::string::npos) {
+      std::fprintf(stderr, "the OCR file %s holds a NUL byte\n", ocr_file);
+      return 1;
+    }
   }
   const tolvex::WordExportArguments word{
       .input = args.positional[0],
