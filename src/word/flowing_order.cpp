@@ -229,6 +229,7 @@ std::optional<std::vector<std::size_t>> two_column_order(const FlowContent& cont
   if (narrow.size() < 4) return std::nullopt;
 
   std::vector<const TextLine*> extents;
+  extents.reserve(narrow.size());
   for (std::size_t i : narrow)
     extents.push_back(&lines[i].line);
   std::stable_sort(extents.begin(), extents.end(), [](const TextLine* a, const TextLine* b) {

@@ -84,8 +84,8 @@ std::string font_family_for_text(const EmbeddedFamilies& families, std::string_v
 std::pair<bool, bool> font_style_for_run(const TextRun& run, const EmbeddedFamilies& families);
 
 // Programs embedded per conversion: none above 8 MiB, at most 12 MiB in all.
-inline constexpr std::size_t kMaxEmbeddedProgram = 8 * 1024 * 1024;
-inline constexpr std::size_t kMaxEmbeddedTotal = 12 * 1024 * 1024;
+inline constexpr std::size_t kMaxEmbeddedProgram = std::size_t{8} * 1024 * 1024;
+inline constexpr std::size_t kMaxEmbeddedTotal = std::size_t{12} * 1024 * 1024;
 
 // The programs to embed for the pages and the families of the fonts that use
 // them. Nothing unless some line of some page holds right-to-left text. Fonts of
