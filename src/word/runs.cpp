@@ -250,6 +250,12 @@ std::span<const std::size_t> RuleIndex::positions_by_y_between(double low, doubl
   auto last = std::upper_bound(first, by_y_.end(), hi, [&](double key, std::size_t i) {
     return total_order_less(key, positive_zero(rules_[i].y));
   });
+  const auto found = static_cast<std::uint64_t>(last - first);
+  if (found > visits_left_) {
+    visits_left_ = 0;
+    return {};
+  }
+  visits_left_ -= found;
   return {first, last};
 }
 

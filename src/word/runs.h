@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -53,9 +54,16 @@ public:
   // while the index lives.
   std::span<const std::size_t> positions_by_y_between(double low, double high) const;
 
+  // How many positions the searches of one index may hand out in all. A page
+  // of thousands of runs over thousands of rules at one height would otherwise
+  // cost their product; past the budget every search finds nothing, so such a
+  // page loses its decorations instead of its time. Real pages stay far below.
+  static constexpr std::uint64_t kVisitBudget = std::uint64_t{1} << 25;
+
 private:
   std::span<const RuleSegment> rules_;
   std::vector<std::size_t> by_y_; // positions sorted by y (total order, -0 as +0)
+  mutable std::uint64_t visits_left_ = kVisitBudget;
 };
 
 // The decorations of a run at `x` of `width` on the baseline `baseline` with

@@ -197,6 +197,27 @@ TEST(RuleIndex, PositionsInListOrderWithSignedZerosEqual) {
   EXPECT_TRUE(index.positions_between(3, 1).empty());
 }
 
+TEST(RuleIndex, SearchesStopFindingPastTheirBudget) {
+  // Thousands of runs over thousands of rules at one height: each run's search
+  // would visit every rule; past the index's budget the searches find nothing,
+  // so the line is emitted without decorations rather than at the product's cost.
+  std::vector<RuleSegment> rules;
+  std::vector<TextRun> runs;
+  for (int i = 0; i < 8000; ++i) {
+    rules.push_back(rule(10.0 * i, 10.0 * i + 8, 498.5));
+    runs.push_back(text_run("w", 10.0 * i, 500, 8, 12));
+  }
+  const RuleIndex index(rules);
+  WordParagraph paragraph;
+  emit_line_runs(paragraph, runs, 0, false, {}, true, index);
+  EXPECT_TRUE(paragraph.runs.front().underline);
+  EXPECT_FALSE(paragraph.runs.back().underline);
+  EXPECT_TRUE(index.positions_by_y_between(498, 499).empty());
+  // A fresh index of a few rules finds them as before.
+  const RuleIndex small(std::span<const RuleSegment>(rules).first(3));
+  EXPECT_EQ(small.positions_between(498, 499), (std::vector<std::size_t>{0, 1, 2}));
+}
+
 TEST(LineRuns, TabStopForTheIndentOfTheFirstRun) {
   const WordParagraph paragraph = emitted({text_run("Hello", 82, 500, 30, 12)}, 72, true);
   EXPECT_EQ(paragraph.tab_stops, std::vector<double>{10});
