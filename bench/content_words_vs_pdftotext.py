@@ -8,7 +8,7 @@ white space, compared after NFKC normalisation, without punctuation at its ends)
 must occur in the page's run texts joined together, white space removed
 (hyphens and format characters such as bidi marks are dropped on both sides,
 since pdftotext joins words hyphenated at a line end). Invisible text (render
-modes 3 and 7), which interpretation leaves out, counts as missing. Prints
+modes 3 and 7), which the dump records as runs marked invisible, counts. Prints
 per file the share of words found and the first missing ones, and a summary.
 
     bench/content_words_vs_pdftotext.py [--dump DUMP] [--corpus DIR] [FILE...]

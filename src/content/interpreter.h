@@ -97,6 +97,8 @@ struct ContentInterpreter {
 
   // False: images are passed over without being decoded (InterpretOptions).
   bool place_images = true;
+  // True: invisible text gives runs marked `invisible` (InterpretOptions).
+  bool keep_invisible_text = false;
 
   // The current path, device space, and its open subpath (always the last one).
   std::vector<Subpath> path;

@@ -111,10 +111,12 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
   const bool clip_test = clip_test_on(gs.clip_box);
   const bool outlines = font.outline_glyphs;
   const bool invisible = gs.render_mode == 3 || gs.render_mode == 7;
+  // Invisible text paints nothing; its text is kept only when the caller asked.
+  const bool collect_text = !outlines && (!invisible || in.keep_invisible_text);
   const double outline_scale = font.cff ? font.cff->font_matrix_scale : 0.001;
 
   std::string text;
-  if (!outlines && !invisible) text.reserve(bytes.size());
+  if (collect_text) text.reserve(bytes.size());
   double width = 0;
   bool any_visible = false;
   double origin_x = 0, origin_y = 0;
@@ -155,7 +157,7 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
             }
           }
         }
-      } else if (!invisible && glyph.text.size() <= kMaxRunTextBytes - text.size()) {
+      } else if (collect_text && glyph.text.size() <= kMaxRunTextBytes - text.size()) {
         text += glyph.text;
       }
       width += advance * column_x_norm(m);
@@ -164,8 +166,8 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
     in.text_matrix.f += advance * in.text_matrix.b;
   });
 
-  if (invisible) return;
   if (outlines) {
+    if (invisible) return;
     if (outline.empty() || outline_over_budget) return;
     PaintedPath painted;
     painted.subpaths = std::move(outline);
@@ -175,7 +177,7 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
     record_painted_path(in, std::move(painted));
     return;
   }
-  if (!any_visible || text.empty()) return;
+  if (!collect_text || !any_visible || text.empty()) return;
 
   const bool fill_and_stroke = gs.render_mode == 2 || gs.render_mode == 6;
   const bool fake_bold =
@@ -192,6 +194,7 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
   run.horizontal_scale = gs.horizontal_scale;
   run.bold = font.bold || fake_bold;
   run.italic = font.italic;
+  run.invisible = invisible;
   run.color = gs.fill_color;
   in.output.runs.push_back(std::move(run));
 }

@@ -70,8 +70,9 @@ protected:
     resources_ = pages[0].resources;
   }
 
-  ContentInterpreter run(std::string_view content) {
+  ContentInterpreter run(std::string_view content, bool keep_invisible_text = false) {
     ContentInterpreter in(file_.get(), resources_);
+    in.keep_invisible_text = keep_invisible_text;
     run_content(in, as_bytes(content), 0);
     return in;
   }
@@ -204,6 +205,26 @@ TEST_F(TextShowing, InvisibleTextMovesButRecordsNothing) {
     EXPECT_TRUE(in.output.runs.empty()) << mode;
     EXPECT_TRUE(in.output.paths.empty()) << mode;
     EXPECT_GT(in.text_matrix.e, 13) << mode;
+  }
+}
+
+TEST_F(TextShowing, InvisibleTextGivesMarkedRunsWhenAsked) {
+  // As visible text would be placed, marked invisible; an outline font still
+  // paints nothing and has no text. Visible text stays unmarked.
+  for (std::string_view mode : {"3", "7"}) {
+    ContentInterpreter in = run("BT /F1 10 Tf 100 50 Td " + std::string(mode) +
+                                    " Tr (AB) Tj /F3 10 Tf <0021> Tj /F1 10 Tf 0 Tr (A) Tj ET",
+                                true);
+    ASSERT_EQ(in.output.runs.size(), 2u) << mode;
+    const TextRun& hidden = in.output.runs[0];
+    EXPECT_EQ(hidden.text, "AB");
+    EXPECT_TRUE(hidden.invisible);
+    EXPECT_DOUBLE_EQ(hidden.x, 100);
+    EXPECT_DOUBLE_EQ(hidden.y, 50);
+    EXPECT_DOUBLE_EQ(hidden.width, 13);
+    EXPECT_FALSE(hidden.bold);
+    EXPECT_FALSE(in.output.runs[1].invisible);
+    EXPECT_TRUE(in.output.paths.empty()) << mode;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/bytes.h"
+#include "convert/extract.h"
 #include "support/pdf_builder.h"
 
 namespace tolvex {
@@ -39,6 +40,18 @@ std::string converted(const std::string& name, const TextOptions& options = {},
   if (!result) return "<" + result.error().display() + ">";
   if (report) *report = *result;
   return read_text(out);
+}
+
+TEST(TextConversion, RecognisedTextOverAScanIsWritten) {
+  // tesseract lays the words it recognised over the page image as invisible
+  // text: the text conversion writes them, every other reader of the pages
+  // (the Word and Excel conversions, the probes) still leaves them out.
+  EXPECT_EQ(converted("scan-text-layer.pdf"),
+            "Invisible words over a scan\r\nare found by the text search.");
+  const std::vector<PageLayout> pages = extract_all_pages(open_fixture("scan-text-layer.pdf"));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(pages[0].lines.empty());
+  EXPECT_EQ(pages[0].images.size(), 1u);
 }
 
 TEST(TextConversion, PagesOfRealFilesWithEveryLineEnding) {
