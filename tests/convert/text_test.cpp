@@ -54,6 +54,17 @@ TEST(TextConversion, RecognisedTextOverAScanIsWritten) {
   EXPECT_EQ(pages[0].images.size(), 1u);
 }
 
+TEST(TextConversion, SymbolFontsReadThroughTheirOwnEncodings) {
+  // reportlab writes the standard Symbol and ZapfDingbats fonts without an
+  // encoding, and a bullet in Helvetica as code 0x7F of WinAnsiEncoding.
+  EXPECT_EQ(converted("reportlab-symbols.pdf"),
+            "\u03B1\u03B2\u03B3 \u00D7 \u221E \u2208 \u21D4 \u03A3\u03A0\r\n"
+            "\u2713\u2714\u2460\u25A0\u2776\u2794\r\n"
+            "a \u2022 bullet");
+  // A CFF program's own encoding, with no encoding in the font dictionary.
+  EXPECT_EQ(converted("gs-cff-builtin.pdf"), "\u2208 \u21D4 \u221E \u00D7 \u03B1\u03B2\u03B3");
+}
+
 TEST(TextConversion, PagesOfRealFilesWithEveryLineEnding) {
   TextReport report;
   EXPECT_EQ(converted("pages.pdf", {}, &report),
