@@ -9,10 +9,11 @@
 //   tolvex-dump content FILE [--pages SEL] [--password PW] [--images DIR] [--summary]
 //
 // prints the PageContent of each selected page as one JSON object per line:
-// text runs (invisible text included, marked so), painted paths with their segments, placed images
-// (kind, size in pixels, box, crops, turns and a digest of the picture file), embeddable fonts and
-// the failed-image count. --images writes every picture to DIR/page-N-image-M.png (or .jpg);
-// --summary prints only the counts and the time each page took, in milliseconds.
+// text runs (invisible text too, marked so), painted paths with their segments,
+// placed images (kind, size in pixels, box, crops, turns and a digest of the
+// picture file), embeddable fonts and the failed-image count. --images writes
+// every picture to DIR/page-N-image-M.png (or .jpg); --summary prints only the
+// counts and the time each page took, in milliseconds.
 //
 //   tolvex-dump tables FILE [--pages SEL] [--password PW] [--mode excel|flowing|precise]
 //
