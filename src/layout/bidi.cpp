@@ -1,7 +1,11 @@
 #include "layout/bidi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/numeric.h"
 #include "base/unicode.h"
@@ -90,6 +94,66 @@ std::vector<std::size_t> logical_order(const std::vector<Direction>& classes) {
     end = start;
   }
   return order;
+}
+
+// Text made of combining marks alone.
+bool only_marks(std::string_view text) {
+  if (text.empty()) return false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (!is_combining_mark(next_code_point(text, pos))) return false;
+  }
+  return true;
+}
+
+// Appends the text of each run of marks alone to the cluster whose place along
+// the line (its run's start, and an equal share of the run's width for each
+// cluster before it) lies nearest the marks' own start; clusters of white space
+// take no marks. Without such a cluster the marks stand as a cluster of their
+// own, after the others.
+void attach_mark_runs(const std::vector<const TextRun*>& sorted,
+                      const std::vector<std::size_t>& mark_runs, std::vector<std::size_t>& source,
+                      std::vector<std::string>& clusters) {
+  if (mark_runs.empty()) return;
+  std::vector<std::pair<double, std::size_t>> starts;
+  starts.reserve(clusters.size());
+  for (std::size_t i = 0; i < clusters.size();) {
+    const std::size_t run = source[i];
+    std::size_t end = i;
+    while (end < clusters.size() && source[end] == run)
+      ++end;
+    const TextRun& from = *sorted[run];
+    const double share = from.width / static_cast<double>(end - i);
+    for (std::size_t k = i; k < end; ++k) {
+      if (!is_blank(clusters[k])) {
+        starts.emplace_back(from.x + share * static_cast<double>(k - i), k);
+      }
+    }
+    i = end;
+  }
+  std::stable_sort(starts.begin(), starts.end(),
+                   by_total_order([](const std::pair<double, std::size_t>& s) { return s.first; }));
+  for (std::size_t r : mark_runs) {
+    const TextRun& marks = *sorted[r];
+    auto next = std::lower_bound(starts.begin(), starts.end(), marks.x,
+                                 [](const std::pair<double, std::size_t>& s, double x) {
+                                   return total_order_key(s.first) < total_order_key(x);
+                                 });
+    auto nearest = starts.end();
+    if (next != starts.end()) nearest = next;
+    if (next != starts.begin()) {
+      const auto before = std::prev(next);
+      if (nearest == starts.end() ||
+          !(std::fabs(nearest->first - marks.x) < std::fabs(before->first - marks.x))) {
+        nearest = before;
+      }
+    }
+    if (nearest == starts.end()) {
+      clusters.push_back(marks.text);
+      source.push_back(r);
+      continue;
+    }
+    clusters[nearest->second] += marks.text;
+  }
 }
 
 bool same_style(const TextRun& a, const TextRun& b) {
@@ -221,13 +285,22 @@ std::vector<TextRun> reorder_rtl_runs(std::span<const TextRun* const> runs) {
   }
 
   // One item per cluster, clusters formed run by run: a mark at the start of a
-  // run does not join the last cluster of the run before.
-  std::vector<std::string_view> clusters;
+  // run does not join the last cluster of the run before. A run of combining
+  // marks alone, which a producer sets over its base glyph, joins the cluster
+  // set nearest to it instead.
+  std::vector<std::string_view> views;
   std::vector<std::size_t> source;
+  std::vector<std::size_t> mark_runs;
   for (std::size_t r = 0; r < sorted.size(); ++r) {
-    append_cluster_views(sorted[r]->text, clusters);
-    source.resize(clusters.size(), r);
+    if (only_marks(sorted[r]->text)) {
+      mark_runs.push_back(r);
+      continue;
+    }
+    append_cluster_views(sorted[r]->text, views);
+    source.resize(views.size(), r);
   }
+  std::vector<std::string> clusters(views.begin(), views.end());
+  attach_mark_runs(sorted, mark_runs, source, clusters);
   std::vector<Direction> classes;
   classes.reserve(clusters.size());
   for (std::string_view cluster : clusters)
