@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/numeric.h"
+#include "base/unicode.h"
 #include "content/interpreter.h"
 #include "core/file.h"
 #include "font/font_cache.h"
@@ -64,6 +65,19 @@ void append_device_outline(const std::vector<Subpath>& glyph, const Matrix& m, d
       mapped.segments.push_back(d);
     }
     out.push_back(std::move(mapped));
+  }
+}
+
+// Appends a glyph's text to the text of its run, which holds the glyphs in the
+// order the page shows them, left to right. A glyph that stands for several
+// right-to-left letters (a lam-alef ligature, a word mapped from one glyph)
+// holds them in reading order; they go in shown order too, so that putting the
+// line into reading order restores them.
+void append_glyph_text(std::string& text, const std::string& glyph) {
+  if (glyph.size() > 2 && code_point_count(glyph) >= 2 && is_rtl_letters(glyph)) {
+    text += visual_order_of_rtl_letters(glyph);
+  } else {
+    text += glyph;
   }
 }
 
@@ -158,7 +172,7 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
           }
         }
       } else if (collect_text && glyph.text.size() <= kMaxRunTextBytes - text.size()) {
-        text += glyph.text;
+        append_glyph_text(text, glyph.text);
       }
       width += advance * column_x_norm(m);
     }

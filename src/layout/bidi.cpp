@@ -14,29 +14,11 @@ namespace tolvex {
 
 namespace {
 
-struct CodeRange {
-  char32_t first;
-  char32_t last;
-};
-
-constexpr CodeRange kCombiningMarks[] = {
-    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
-    {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670},
-    {0x06D6, 0x06DC}, {0x06DF, 0x06E4}, {0x06E7, 0x06E8}, {0x06EA, 0x06ED}, {0x0711, 0x0711},
-    {0x0730, 0x074A}, {0x07A6, 0x07B0}, {0x07EB, 0x07F3}, {0x0816, 0x0819}, {0x081B, 0x0823},
-    {0x0825, 0x0827}, {0x0829, 0x082D}, {0x0859, 0x085B}, {0x08D3, 0x08E1}, {0x08E3, 0x0902},
-    {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
-};
-
 // A combining mark or one of the invisible format controls: it belongs to the
 // character before it.
 bool is_attaching(char32_t c) {
   return is_combining_mark(c) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
          (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
-}
-
-bool is_arabic_indic_digit(char32_t c) {
-  return (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9);
 }
 
 // Appends the clusters of `text` to `out` as views into the text.
@@ -206,22 +188,9 @@ std::vector<TextRun> runs_with_line_spaces(const TextLine& line) {
 
 } // namespace
 
-bool is_rtl_code_point(char32_t c) {
-  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
-         (c >= 0xFE70 && c <= 0xFEFC);
-}
-
 bool has_rtl(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     if (is_rtl_code_point(next_code_point(text, pos))) return true;
-  }
-  return false;
-}
-
-bool is_combining_mark(char32_t c) {
-  for (const CodeRange& range : kCombiningMarks) {
-    if (c < range.first) return false;
-    if (c <= range.last) return true;
   }
   return false;
 }

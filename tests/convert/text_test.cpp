@@ -103,11 +103,14 @@ TEST(TextConversion, RightToLeftParagraphsInReadingOrder) {
   EXPECT_EQ(converted("words.pdf"),
             "\u05E9\u05DC\u05D5\u05DD PDF \u05E2\u05D5\u05DC\u05DD 2024 \u05E9\u05E0\u05D4");
   // Vowel signs and points that LibreOffice sets as strings of their own stay
-  // on their letters, and the words stay whole.
+  // on their letters, the words stay whole, and a lam-alef ligature (one glyph
+  // for two letters) reads lam, alef.
   EXPECT_EQ(converted("marks.pdf"),
             "\u062D\u064E\u0628\u064A\u0628\u064A habibi\r\n"
             "\u0643\u064E\u062A\u064E\u0628\u064E \u0627\u0644\u0648\u064E\u0644\u064E"
             "\u062F\u064F \u0627\u0644\u062F\u064E\u0651\u0631\u0652\u0633\u064E.\r\n"
+            "\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645\u060C "
+            "\u0644\u0627 \u0628\u0623\u0633\r\n"
             "\u05D4\u05DE\u05D3\u05D9\u05E0\u05D4 \u05E9\u05DC \u05D9\u05E9\u05E8\u05D0"
             "\u05DC, \u05DE\u05B0\u05D3\u05B4\u05D9\u05E0\u05B8\u05D4");
   EXPECT_EQ(converted("arabic.pdf"),
