@@ -8,7 +8,7 @@ white space, compared after NFKC normalisation, without punctuation at its ends)
 must occur in the page's run texts joined together, white space removed
 (hyphens and format characters such as bidi marks are dropped on both sides,
 since pdftotext joins words hyphenated at a line end). Invisible text (render
-modes 3 and 7), which interpretation leaves out, counts as missing. Prints
+modes 3 and 7), which the dump records as runs marked invisible, counts. Prints
 per file the share of words found and the first missing ones, and a summary.
 
     bench/content_words_vs_pdftotext.py [--dump DUMP] [--corpus DIR] [FILE...]
@@ -21,32 +21,12 @@ import json
 import os
 import subprocess
 import sys
-import unicodedata
 
-PUNCTUATION = "\"'()[]{}<>.,;:!?*-\u2013\u2014\u2018\u2019\u201c\u201d\u2022"
-
-
-# Hyphens: pdftotext joins words hyphenated at the end of a line.
-HYPHENS = "-\u00ad\u2010"
-
-
-def clean(text):
-    """NFKC, without format characters (bidi marks) and hyphens."""
-    text = unicodedata.normalize("NFKC", text)
-    return "".join(c for c in text if unicodedata.category(c) != "Cf" and c not in HYPHENS)
+from corpus_words import clean, corpus_entries, default_corpus, words_of
 
 
 def normalise(text):
     return "".join(clean(text).split())
-
-
-def words_of(text):
-    out = []
-    for word in unicodedata.normalize("NFKC", text).split():
-        word = clean(word.strip(PUNCTUATION))
-        if word:
-            out.append(word)
-    return out
 
 
 def pdftotext_pages(path, password, count):
@@ -76,23 +56,10 @@ def main():
     parser = argparse.ArgumentParser()
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--dump", default=os.path.join(here, "..", "build", "tools", "tolvex-dump"))
-    parser.add_argument("--corpus", default=os.path.join(here, "..", "..", "shared", "corpus"))
+    parser.add_argument("--corpus", default=default_corpus(here))
     parser.add_argument("files", nargs="*")
     options = parser.parse_args()
-    if not os.path.isdir(options.corpus):
-        options.corpus = "/work/shared/corpus"
-
-    entries = []
-    if options.files:
-        entries = [(path, None) for path in options.files]
-    else:
-        with open(os.path.join(options.corpus, "manifest.tsv"), encoding="utf-8") as manifest:
-            for line in manifest:
-                fields = line.rstrip("\n").split("\t")
-                if fields[0] == "path" or not fields[0]:
-                    continue
-                password = None if fields[1] == "-" else fields[1]
-                entries.append((os.path.join(options.corpus, fields[0]), password))
+    entries = corpus_entries(options.corpus, options.files)
 
     total_words = total_found = checked_files = 0
     for path, password in entries:

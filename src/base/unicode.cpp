@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <vector>
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -238,6 +239,78 @@ bool ends_with_white_space(std::string_view text) {
   while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
     --start;
   return is_white_space(next_code_point(text, start));
+}
+
+namespace {
+
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+
+constexpr CodeRange kCombiningMarks[] = {
+    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
+    {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670},
+    {0x06D6, 0x06DC}, {0x06DF, 0x06E4}, {0x06E7, 0x06E8}, {0x06EA, 0x06ED}, {0x0711, 0x0711},
+    {0x0730, 0x074A}, {0x07A6, 0x07B0}, {0x07EB, 0x07F3}, {0x0816, 0x0819}, {0x081B, 0x0823},
+    {0x0825, 0x0827}, {0x0829, 0x082D}, {0x0859, 0x085B}, {0x08D3, 0x08E1}, {0x08E3, 0x0902},
+    {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
+};
+
+} // namespace
+
+bool is_arabic_indic_digit(char32_t c) {
+  return (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9);
+}
+
+bool is_rtl_code_point(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+         (c >= 0xFE70 && c <= 0xFEFC);
+}
+
+bool is_combining_mark(char32_t c) {
+  for (const CodeRange& range : kCombiningMarks) {
+    if (c < range.first) return false;
+    if (c <= range.last) return true;
+  }
+  return false;
+}
+
+bool is_rtl_letters(std::string_view text) {
+  std::size_t bases = 0;
+  bool rtl = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = next_code_point(text, pos);
+    if (is_combining_mark(c)) continue;
+    ++bases;
+    if (is_rtl_code_point(c) && !is_arabic_indic_digit(c)) {
+      rtl = true;
+    } else if (is_arabic_indic_digit(c) || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+               (c >= 'a' && c <= 'z') || (c >= 0xAA && is_alphabetic(c)) ||
+               (c >= 0xB2 && is_numeric(c))) {
+      return false;
+    }
+  }
+  return rtl && bases >= 2;
+}
+
+std::string visual_order_of_rtl_letters(std::string_view text) {
+  std::vector<std::string_view> clusters;
+  std::size_t start = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t at = pos;
+    const char32_t c = next_code_point(text, pos);
+    if (at > 0 && !is_combining_mark(c)) {
+      clusters.push_back(text.substr(start, at - start));
+      start = at;
+    }
+  }
+  if (start < text.size()) clusters.push_back(text.substr(start));
+  std::string out;
+  out.reserve(text.size());
+  for (auto it = clusters.rbegin(); it != clusters.rend(); ++it)
+    out += *it;
+  return out;
 }
 
 bool is_alphabetic(char32_t c) {

@@ -82,6 +82,23 @@ bool ends_with_white_space(std::string_view text);
 // sequence becomes U+FFFD.
 std::string keep_xml_bmp_chars(std::string_view text);
 
+// Hebrew, Arabic, Syriac, Thaana, NKo, Samaritan, Mandaic and their presentation
+// forms: U+0590..U+08FF, U+FB1D..U+FDFF and U+FE70..U+FEFC.
+bool is_rtl_code_point(char32_t c);
+// The combining marks that right-to-left ordering keeps with their base: the
+// general diacritics, and those of Cyrillic, Hebrew, Arabic, Syriac, Thaana,
+// NKo, Samaritan and Mandaic, the variation selectors and the half marks.
+bool is_combining_mark(char32_t c);
+// The Arabic-Indic digits, plain (U+0660..U+0669) and extended (U+06F0..U+06F9).
+bool is_arabic_indic_digit(char32_t c);
+// Right-to-left letters in reading order, with their marks and perhaps white
+// space or punctuation, but no letter or digit of another direction: at least
+// two of them (a ligature such as lam-alef, or a word mapped from one glyph).
+bool is_rtl_letters(std::string_view text);
+// The clusters of such a text (each a character with the combining marks after
+// it) in reverse order: the order in which the page shows them, left to right.
+std::string visual_order_of_rtl_letters(std::string_view text);
+
 bool is_alphabetic(char32_t c);
 bool is_uppercase(char32_t c);
 // Unicode Numeric in the general-category sense: Nd, Nl or No.

@@ -613,6 +613,10 @@ std::shared_ptr<const Bytes> nested_content_bytes(ContentInterpreter& in, const 
 void run_nested_content(ContentInterpreter& in, const Stream& stream, const Matrix& ctm,
                         Dictionary resources, unsigned depth, std::optional<std::uint32_t> number) {
   if (depth >= kMaxContentDepth || in.nested_runs_left == 0) return;
+  if (number &&
+      std::find(in.nested_chain.begin(), in.nested_chain.end(), *number) != in.nested_chain.end()) {
+    return;
+  }
   --in.nested_runs_left;
 
   // Everything the nested content may change is set aside first.
@@ -627,7 +631,9 @@ void run_nested_content(ContentInterpreter& in, const Stream& stream, const Matr
     if (std::shared_ptr<const Bytes> content = nested_content_bytes(in, stream, number);
         content && content->size() <= in.nested_bytes_left) {
       in.nested_bytes_left -= content->size();
+      if (number) in.nested_chain.push_back(*number);
       run_content(in, *content, depth);
+      if (number) in.nested_chain.pop_back();
     }
   }
 

@@ -97,6 +97,8 @@ struct ContentInterpreter {
 
   // False: images are passed over without being decoded (InterpretOptions).
   bool place_images = true;
+  // True: invisible text gives runs marked `invisible` (InterpretOptions).
+  bool keep_invisible_text = false;
 
   // The current path, device space, and its open subpath (always the last one).
   std::vector<Subpath> path;
@@ -122,6 +124,10 @@ struct ContentInterpreter {
   FontCache font_cache;          // of the content being run
   // What the document's pages share, when the caller keeps it; null otherwise.
   ContentCache* cache = nullptr;
+  // The objects of the forms and appearances now running, outermost first: one
+  // already on the chain is not entered again, so forms that draw each other
+  // run once each, however often a form is drawn side by side.
+  std::vector<std::uint32_t> nested_chain;
   // Colour spaces that indirect resource entries named, by object number, so
   // that a space (and its tint transform) is read once per page.
   std::unordered_map<std::uint32_t, std::shared_ptr<const ColorSpace>> color_spaces;
@@ -152,9 +158,10 @@ void run_content(ContentInterpreter& interpreter, ByteView content, unsigned dep
 // Runs a form's or an annotation appearance's stream as nested content: the
 // state, resources and font cache are set aside and restored afterwards, `ctm`
 // becomes the state's matrix, and the content cannot pop the states saved by the
-// content that invoked it. A stream that does not decode runs nothing.
-// `number` is the object the stream was loaded from, under which the document
-// cache keeps its decoded content.
+// content that invoked it. A stream that does not decode runs nothing, nor one
+// whose object is already running further out (a form that draws itself,
+// directly or through others). `number` is the object the stream was loaded
+// from, under which the document cache keeps its decoded content.
 void run_nested_content(ContentInterpreter& interpreter, const Stream& stream, const Matrix& ctm,
                         Dictionary resources, unsigned depth,
                         std::optional<std::uint32_t> number = std::nullopt);

@@ -61,6 +61,11 @@ struct InterpretOptions {
   // failed images, and paint sequence numbers go to paths only. Text runs and
   // the shapes of paths are the same either way. For callers that write text.
   bool images = true;
+  // True: strings shown in the invisible render modes (3 and 7) give text runs
+  // too, marked `invisible`, placed as visible text would be. False: they give
+  // nothing, and only the text matrix moves. For callers that write the text a
+  // reader could select and search, such as a scan's recognised-text layer.
+  bool invisible_text = false;
 };
 
 // Interprets one page: its content from the lower-left corner of its media box

@@ -27,6 +27,10 @@ struct TextRun {
   bool bold = false;
   bool italic = false;
   bool underline = false;
+  // Shown in an invisible render mode (3 or 7), as the recognised text over a
+  // scanned page is. Interpretation records such runs only when its caller asks
+  // (InterpretOptions::invisible_text); every other run has this false.
+  bool invisible = false;
   Rgb color; // the fill colour, not blended by the fill opacity
 };
 

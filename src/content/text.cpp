@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/numeric.h"
+#include "base/unicode.h"
 #include "content/interpreter.h"
 #include "core/file.h"
 #include "font/font_cache.h"
@@ -67,6 +68,19 @@ void append_device_outline(const std::vector<Subpath>& glyph, const Matrix& m, d
   }
 }
 
+// Appends a glyph's text to the text of its run, which holds the glyphs in the
+// order the page shows them, left to right. A glyph that stands for several
+// right-to-left letters (a lam-alef ligature, a word mapped from one glyph)
+// holds them in reading order; they go in shown order too, so that putting the
+// line into reading order restores them.
+void append_glyph_text(std::string& text, const std::string& glyph) {
+  if (glyph.size() > 2 && code_point_count(glyph) >= 2 && is_rtl_letters(glyph)) {
+    text += visual_order_of_rtl_letters(glyph);
+  } else {
+    text += glyph;
+  }
+}
+
 // The font dictionary of a resource name, and the number of the object it came
 // from when the resources refer to it.
 struct FontResource {
@@ -111,10 +125,12 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
   const bool clip_test = clip_test_on(gs.clip_box);
   const bool outlines = font.outline_glyphs;
   const bool invisible = gs.render_mode == 3 || gs.render_mode == 7;
+  // Invisible text paints nothing; its text is kept only when the caller asked.
+  const bool collect_text = !outlines && (!invisible || in.keep_invisible_text);
   const double outline_scale = font.cff ? font.cff->font_matrix_scale : 0.001;
 
   std::string text;
-  if (!outlines && !invisible) text.reserve(bytes.size());
+  if (collect_text) text.reserve(bytes.size());
   double width = 0;
   bool any_visible = false;
   double origin_x = 0, origin_y = 0;
@@ -155,8 +171,8 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
             }
           }
         }
-      } else if (!invisible && glyph.text.size() <= kMaxRunTextBytes - text.size()) {
-        text += glyph.text;
+      } else if (collect_text && glyph.text.size() <= kMaxRunTextBytes - text.size()) {
+        append_glyph_text(text, glyph.text);
       }
       width += advance * column_x_norm(m);
     }
@@ -164,8 +180,8 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
     in.text_matrix.f += advance * in.text_matrix.b;
   });
 
-  if (invisible) return;
   if (outlines) {
+    if (invisible) return;
     if (outline.empty() || outline_over_budget) return;
     PaintedPath painted;
     painted.subpaths = std::move(outline);
@@ -175,7 +191,7 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
     record_painted_path(in, std::move(painted));
     return;
   }
-  if (!any_visible || text.empty()) return;
+  if (!collect_text || !any_visible || text.empty()) return;
 
   const bool fill_and_stroke = gs.render_mode == 2 || gs.render_mode == 6;
   const bool fake_bold =
@@ -192,6 +208,7 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
   run.horizontal_scale = gs.horizontal_scale;
   run.bold = font.bold || fake_bold;
   run.italic = font.italic;
+  run.invisible = invisible;
   run.color = gs.fill_color;
   in.output.runs.push_back(std::move(run));
 }

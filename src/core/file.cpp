@@ -98,6 +98,11 @@ class XrefWalk {
 public:
   explicit XrefWalk(PdfFile& file) : file_(file), trailer_(file) {}
 
+  // A cross-reference stream on the way could not be decoded: the entries it
+  // holds are lost, and what the others give may lead to a catalog but not to
+  // every page, so the file is to be rebuilt by scanning.
+  bool met_undecodable_stream() const { return undecodable_stream_; }
+
   void run(std::int64_t offset) {
     pending_.push_back({offset, SectionKind::Any});
     while (!pending_.empty()) {
@@ -210,6 +215,16 @@ private:
     follow(dict, "Prev", SectionKind::Any);
   }
 
+  // Whether the stream's data are past decoding: a filter fails or is not one
+  // decode_stream_data runs, or a row has an entry type no writer uses, the
+  // sign of data decoded wrongly (garbled ASCII85, say).
+  bool undecodable(const Stream& stream) const {
+    const ObjectResolver resolver = [this](const Object& value) { return resolve(file_, value); };
+    const std::vector<std::string> filters = filter_list(stream.dictionary, resolver);
+    return !std::all_of(filters.begin(), filters.end(),
+                        [](const std::string& name) { return is_decoded_filter(name); });
+  }
+
   // False when the stream has no rows to read; rows that stop short of what the
   // subsections announce still count.
   bool read_stream_entries(const Stream& stream) {
@@ -239,7 +254,10 @@ private:
     }
 
     auto decoded = decode_stream_data(file_, stream);
-    if (!decoded) return false;
+    if (!decoded || undecodable(stream)) {
+      undecodable_stream_ = true;
+      return false;
+    }
     const Bytes& rows = *decoded;
     // A width beyond the data can never fit a row, so capping keeps the sum exact
     // where it matters and free of overflow.
@@ -262,6 +280,7 @@ private:
           position += widths[f];
         }
         const std::uint32_t number = first + j;
+        if (fields[0] > 2) undecodable_stream_ = true;
         if (fields[0] == 1) {
           add_entry(file_, number,
                     XrefEntry::in_use(fields[1], static_cast<std::int32_t>(std::min<std::uint64_t>(
@@ -284,6 +303,7 @@ private:
   TrailerMerge trailer_;
   std::vector<PendingSection> pending_;
   std::unordered_set<std::int64_t> visited_;
+  bool undecodable_stream_ = false;
 };
 
 Result<void> load_xref(PdfFile& file) {
@@ -294,7 +314,11 @@ Result<void> load_xref(PdfFile& file) {
   Lexer lexer(file_state(file).data, keyword + 9);
   const Token offset = lexer.next_token();
   if (offset.kind != TokenKind::Number) return fail(Error::parse("startxref has no offset."));
-  XrefWalk(file).run(saturating_cast<std::int64_t>(offset.number));
+  XrefWalk walk(file);
+  walk.run(saturating_cast<std::int64_t>(offset.number));
+  if (walk.met_undecodable_stream()) {
+    return fail(Error::parse("A cross-reference stream could not be decoded."));
+  }
   return {};
 }
 

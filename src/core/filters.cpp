@@ -436,6 +436,14 @@ Bytes apply_predictor(Bytes data, const Dictionary* params, const ObjectResolver
 
 // ---- The filter chain ----
 
+bool is_decoded_filter(std::string_view name) {
+  for (std::string_view decoded : {"FlateDecode", "Fl", "LZWDecode", "LZW", "ASCII85Decode", "A85",
+                                   "ASCIIHexDecode", "AHx", "RunLengthDecode", "RL"}) {
+    if (name == decoded) return true;
+  }
+  return false;
+}
+
 Result<Bytes> decode_stream_data(const Stream& stream, const ObjectResolver& resolve,
                                  std::size_t limit) {
   const std::vector<std::string> filters = filter_list(stream.dictionary, resolve);

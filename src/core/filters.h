@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/bytes.h"
@@ -31,6 +32,10 @@ std::vector<std::string> filter_list(const Dictionary& dict, const ObjectResolve
 // for an element that is not a dictionary).
 std::vector<std::optional<Dictionary>> parameter_list(const Dictionary& dict,
                                                       const ObjectResolver& resolve = {});
+
+// Whether decode_stream_data runs the filter of this name (full or abbreviated)
+// rather than ending the chain at it.
+bool is_decoded_filter(std::string_view name);
 
 // Runs the filters named by the stream's Filter entry, in order, each with its
 // DecodeParms (or DP) entry, on the stored bytes. A filter not implemented here

@@ -1,9 +1,12 @@
 #include "core/parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/numeric.h"
 
@@ -36,6 +39,65 @@ Error unexpected_token(const Token& token, std::uint64_t offset) {
   message += decimal(offset);
   message += '.';
   return Error::parse(std::move(message));
+}
+
+// The run of regular bytes (a keyword) that starts at `at`.
+std::string_view word_at(ByteView data, std::uint64_t at) {
+  std::uint64_t end = at;
+  while (end < data.size() && is_pdf_regular(data[end]))
+    ++end;
+  return as_chars(data.subspan(at, end - at));
+}
+
+// At most `limit` single-byte edits (insert, delete, replace) turn `a` into `b`.
+bool within_edits(std::string_view a, std::string_view b, std::size_t limit) {
+  if (a.size() > b.size() + limit || b.size() > a.size() + limit) return false;
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j)
+    row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()] <= limit;
+}
+
+// A keyword that ends a stream although it is not "endstream": one that writing
+// or transfer damaged (two bytes off at most), or the "endobj" of an object
+// whose "endstream" is missing.
+bool is_damaged_end_keyword(std::string_view word) {
+  constexpr std::size_t kLongest = 16;
+  if (word.empty() || word.size() > kLongest || word == kEndStream) return false;
+  return word == "endobj" || within_edits(word, kEndStream, 2);
+}
+
+// Where the header of an indirect object ("n g obj") that starts in [from, to)
+// begins: the first digit of its number, which follows white space or `from`.
+std::optional<std::uint64_t> next_object_header(ByteView data, std::uint64_t from,
+                                                std::uint64_t to) {
+  const std::string_view text = as_chars(data.first(to));
+  for (std::size_t keyword = text.find("obj", from); keyword != std::string_view::npos;
+       keyword = text.find("obj", keyword + 1)) {
+    if (keyword + 3 < data.size() && is_pdf_regular(data[keyword + 3])) continue;
+    std::uint64_t at = keyword;
+    auto skip = [&](auto&& take) {
+      const std::uint64_t end = at;
+      while (at > from && take(data[at - 1]))
+        --at;
+      return end - at;
+    };
+    auto digit = [](std::uint8_t byte) { return byte >= '0' && byte <= '9'; };
+    if (skip(is_pdf_white_space) == 0 || skip(digit) == 0) continue;
+    if (skip(is_pdf_white_space) == 0 || skip(digit) == 0) continue;
+    if (at > from && !is_pdf_white_space(data[at - 1])) continue;
+    return at;
+  }
+  return std::nullopt;
 }
 
 ObjectRef make_reference(double number, double generation) {
@@ -260,13 +322,43 @@ Result<Object> Parser::parse_stream_body(Dictionary dictionary) {
       input.position = after + kEndStream.size();
       return Object(finish_stream(std::move(dictionary), data.subspan(start, end - start)));
     }
+    // A damaged end keyword where the length ends confirms the length.
+    if (const std::string_view word = word_at(data, after); is_damaged_end_keyword(word)) {
+      input.position = after + (word == "endobj" ? 0 : word.size());
+      return Object(finish_stream(std::move(dictionary), data.subspan(start, end - start)));
+    }
   }
 
   // The length is missing or wrong: the data run up to the first "endstream",
-  // without the line break right before it.
-  if (start <= size && size - start >= kEndStream.size()) {
-    std::string_view rest = as_chars(data.subspan(start));
-    std::size_t found = rest.find(kEndStream);
+  // without the line break right before it, unless the header of another
+  // object comes first: then they end before it, without the damaged end
+  // keyword and "endobj" in front of it.
+  if (start <= size) {
+    const std::string_view rest = as_chars(data.subspan(start));
+    const std::size_t found =
+        rest.size() >= kEndStream.size() ? rest.find(kEndStream) : std::string_view::npos;
+    const std::uint64_t scan_end = found == std::string_view::npos ? size : start + found;
+    if (std::optional<std::uint64_t> header = next_object_header(data, start, scan_end)) {
+      std::uint64_t end = *header;
+      auto drop_word = [&](auto&& matches) {
+        std::uint64_t at = end;
+        while (at > start && is_pdf_white_space(data[at - 1]))
+          --at;
+        std::uint64_t word_start = at;
+        while (word_start > start && is_pdf_regular(data[word_start - 1]))
+          --word_start;
+        if (word_start < at && (word_start == start || !is_pdf_regular(data[word_start - 1])) &&
+            matches(as_chars(data.subspan(word_start, at - word_start)))) {
+          end = word_start;
+        }
+      };
+      drop_word([](std::string_view word) { return word == "endobj"; });
+      drop_word(is_damaged_end_keyword);
+      while (end > start && is_pdf_white_space(data[end - 1]))
+        --end;
+      input.position = *header;
+      return Object(finish_stream(std::move(dictionary), data.subspan(start, end - start)));
+    }
     if (found != std::string_view::npos) {
       std::uint64_t end = start + found;
       if (end > start && data[end - 1] == kLF) {

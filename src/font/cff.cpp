@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/numeric.h"
@@ -16,7 +17,10 @@ namespace tolvex {
 
 namespace {
 
+#include "font/cff_strings_data.inc"
+
 constexpr std::uint32_t kOpCharset = 15;
+constexpr std::uint32_t kOpEncoding = 16;
 constexpr std::uint32_t kOpCharStrings = 17;
 constexpr std::uint32_t kOpPrivate = 18;
 constexpr std::uint32_t kOpSubrs = 19;
@@ -322,6 +326,9 @@ std::optional<CffFont> parse_cff(Bytes bytes) {
 
   font.charstrings = *charstrings;
   font.global_subrs = *global_subrs;
+  font.strings = *strings;
+  font.cid_keyed = top.entries.contains(kOpRos);
+  font.encoding = offset_operand(top.number(kOpEncoding));
   if (const std::vector<double>* matrix = top.font_matrix();
       matrix && !matrix->empty() && matrix->front() > 0) {
     font.font_matrix_scale = matrix->front();
@@ -329,7 +336,7 @@ std::optional<CffFont> parse_cff(Bytes bytes) {
   font.fd_select.assign(font.charstrings.size(), 0);
   font.local_subrs.assign(1, std::nullopt);
 
-  if (!top.entries.contains(kOpRos)) {
+  if (!font.cid_keyed) {
     font.local_subrs[0] = private_subrs(data, top, &budget);
   } else {
     const std::uint64_t fd_array_offset = offset_operand(top.number(kOpFdArray));
@@ -350,6 +357,64 @@ std::optional<CffFont> parse_cff(Bytes bytes) {
 
   parse_charset(font, data, offset_operand(top.number(kOpCharset)));
   return font;
+}
+
+std::string_view cff_string(const CffFont& font, std::uint32_t sid) {
+  if (sid < std::size(kCffStandardStrings)) return kCffStandardStrings[sid];
+  const std::size_t index = sid - std::size(kCffStandardStrings);
+  if (index >= font.strings.size()) return {};
+  return as_chars(font.strings.at(index));
+}
+
+std::optional<std::array<std::string, 256>> cff_builtin_encoding(const CffFont& font) {
+  if (font.cid_keyed || font.encoding <= 1 || !font.program) return std::nullopt;
+  const ByteView data(*font.program);
+  const std::size_t size = data.size();
+  if (font.encoding >= size) return std::nullopt;
+
+  // The charset gives each glyph's SID; the codes of the encoding go to the
+  // glyphs from GID 1 on, in order.
+  std::vector<std::uint32_t> sid_of(font.charstrings.size(), 0);
+  for (const auto& [sid, gid] : font.charset) {
+    if (gid < sid_of.size()) sid_of[gid] = sid;
+  }
+  std::array<std::string, 256> names;
+  bool any = false;
+  auto assign = [&](std::uint32_t code, std::uint32_t sid) {
+    if (code >= names.size()) return;
+    const std::string_view name = cff_string(font, sid);
+    if (name.empty() || name == ".notdef") return;
+    names[code] = std::string(name);
+    any = true;
+  };
+  auto glyph_sid = [&](std::size_t gid) { return gid < sid_of.size() ? sid_of[gid] : 0; };
+
+  auto at = static_cast<std::size_t>(font.encoding);
+  const std::uint8_t format = data[at++];
+  std::size_t gid = 1;
+  if ((format & 0x7F) == 0) {
+    const std::size_t count = at < size ? data[at++] : 0;
+    for (std::size_t k = 0; k < count && at < size; ++k, ++gid)
+      assign(data[at++], glyph_sid(gid));
+  } else if ((format & 0x7F) == 1) {
+    const std::size_t ranges = at < size ? data[at++] : 0;
+    for (std::size_t r = 0; r < ranges && size - at >= 2; ++r, at += 2) {
+      const std::uint32_t first = data[at];
+      const std::uint32_t left = data[at + 1];
+      for (std::uint32_t k = 0; k <= left; ++k, ++gid)
+        assign(first + k, glyph_sid(gid));
+    }
+  } else {
+    return std::nullopt;
+  }
+  // Supplements: further codes for glyphs named by SID.
+  if ((format & 0x80) != 0 && at < size) {
+    const std::size_t supplements = data[at++];
+    for (std::size_t k = 0; k < supplements && size - at >= 3; ++k, at += 3)
+      assign(data[at], read_be16(data, at + 1));
+  }
+  if (!any) return std::nullopt;
+  return names;
 }
 
 } // namespace tolvex

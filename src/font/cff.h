@@ -3,11 +3,14 @@
 // glyph outlines that their Type 2 charstrings draw.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -70,6 +73,14 @@ struct CffFont {
   std::vector<std::uint32_t> fd_select;
   // SID or CID → GID.
   std::unordered_map<std::uint32_t, std::uint32_t> charset;
+  // The String INDEX: the names of the string IDs from 391 on.
+  CffIndex strings;
+  // The Top DICT's Encoding operand: 0 (also when absent) the standard
+  // encoding, 1 the expert encoding, anything else the offset of the program's
+  // own encoding.
+  std::uint64_t encoding = 0;
+  // The Top DICT has ROS: glyphs are selected by CID, and there is no encoding.
+  bool cid_keyed = false;
   // The first FontMatrix element when positive, else 0.001: the factor from
   // charstring units to text space.
   double font_matrix_scale = 0.001;
@@ -84,6 +95,16 @@ struct CffFont {
 // Parses a CFF program; nothing when it has no usable header, Top DICT or
 // CharStrings.
 std::optional<CffFont> parse_cff(Bytes data);
+
+// The glyph name of each one-byte code that the program's own encoding gives
+// (an empty name for a code it leaves out), supplements included. Nothing for a
+// CID-keyed program, for the predefined standard and expert encodings, and for
+// an encoding that names no glyph but .notdef.
+std::optional<std::array<std::string, 256>> cff_builtin_encoding(const CffFont& font);
+
+// The name of a string ID: one of the 391 standard strings, or an entry of the
+// String INDEX; empty when the ID names neither.
+std::string_view cff_string(const CffFont& font, std::uint32_t sid);
 
 // Reads the INDEX at `position` and moves `position` past it. Fewer than two bytes
 // left give an empty INDEX; an offset array that runs past the data is a failure.

@@ -29,9 +29,19 @@ struct EncodingTable {
 };
 
 // The shared, read-only tables; each is built once per process on first use.
+// In the Windows ANSI table the codes that name no glyph from 127 on (127, 129,
+// 141, 143, 144, 157) show a bullet.
 const EncodingTable& standard_encoding();
 const EncodingTable& win_ansi_encoding();
 const EncodingTable& mac_roman_encoding();
+// The built-in encodings of the standard symbolic fonts, Symbol and ZapfDingbats.
+const EncodingTable& symbol_encoding();
+const EncodingTable& zapf_dingbats_encoding();
+
+// The built-in table of a standard symbolic font, by its BaseFont name (a subset
+// prefix and a style suffix after a comma are ignored): Symbol or SymbolMT, and
+// ZapfDingbats, ZapfDingbatsITC or Dingbats. Nothing for every other name.
+const EncodingTable* standard_symbolic_encoding(std::string_view base_font);
 
 // The table for a PDF encoding name, compared exactly: "WinAnsiEncoding" and
 // "PDFDocEncoding" give the Windows ANSI table, "MacRomanEncoding" the Mac Roman

@@ -2,6 +2,7 @@
 #include "font/program.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -203,14 +204,46 @@ std::optional<EncodingTable> type1_builtin_encoding(const Lookup& look,
   return scan_type1_encoding(as_chars(ByteView(*data).first(cleartext)));
 }
 
-// The code table of a simple font.
-EncodingTable simple_encoding_table(const Lookup& look, const Dictionary& dict) {
+// The built-in encoding of the descriptor's CFF program (a FontFile3 of
+// subtype Type1C): the text of each glyph name its own encoding gives.
+std::optional<EncodingTable> cff_builtin_encoding_table(const Lookup& look,
+                                                        const Dictionary& descriptor) {
+  std::optional<Stream> program = look.stream(descriptor, "FontFile3");
+  if (!program || look.name(program->dictionary, "Subtype") != "Type1C") return std::nullopt;
+  std::optional<Bytes> data = look.stream_data(*program);
+  if (!data) return std::nullopt;
+  const std::optional<CffFont> cff = parse_cff(std::move(*data));
+  if (!cff) return std::nullopt;
+  const std::optional<std::array<std::string, 256>> names = cff_builtin_encoding(*cff);
+  if (!names) return std::nullopt;
+  EncodingTable table;
+  bool found = false;
+  for (std::size_t code = 0; code < names->size(); ++code) {
+    if ((*names)[code].empty()) continue;
+    if (std::optional<std::string> text = glyph_name_to_unicode((*names)[code])) {
+      table.slots[code] = std::move(*text);
+      found = true;
+    }
+  }
+  if (!found) return std::nullopt;
+  return table;
+}
+
+// The code table of a simple font. Without an Encoding entry the table is the
+// built-in encoding of its embedded Type 1 or CFF program, else that of the
+// standard symbolic font it names (Symbol, ZapfDingbats), else the standard
+// table; the symbolic fonts' tables are also the base of Differences given
+// without a BaseEncoding.
+EncodingTable simple_encoding_table(const Lookup& look, const Dictionary& dict,
+                                    std::string_view base_font) {
+  const EncodingTable* symbolic = standard_symbolic_encoding(base_font);
   if (const Object* entry = dict.get("Encoding")) {
     const Object encoding = look.resolve(*entry);
     if (const std::string* name = encoding.as_name()) return encoding_table_by_name(*name);
     if (const Dictionary* table_dict = encoding.as_dict()) {
-      const std::string base = look.name(*table_dict, "BaseEncoding").value_or("StandardEncoding");
-      EncodingTable table = encoding_table_by_name(base);
+      const std::optional<std::string> base = look.name(*table_dict, "BaseEncoding");
+      EncodingTable table =
+          base || !symbolic ? encoding_table_by_name(base.value_or("StandardEncoding")) : *symbolic;
       if (std::optional<Array> differences = look.array(*table_dict, "Differences")) {
         apply_differences(table, *differences);
       }
@@ -221,7 +254,11 @@ EncodingTable simple_encoding_table(const Lookup& look, const Dictionary& dict) 
     if (std::optional<EncodingTable> builtin = type1_builtin_encoding(look, *descriptor)) {
       return std::move(*builtin);
     }
+    if (std::optional<EncodingTable> builtin = cff_builtin_encoding_table(look, *descriptor)) {
+      return std::move(*builtin);
+    }
   }
+  if (symbolic) return *symbolic;
   return standard_encoding();
 }
 
@@ -336,7 +373,7 @@ Font Font::from_dict(const ObjectResolver& resolve, const Dictionary& dict,
     return font;
   }
 
-  font.encoding_table = simple_encoding_table(look, dict);
+  font.encoding_table = simple_encoding_table(look, dict, font.base_font);
   if (descriptor) {
     font.missing_width = look.number(*descriptor, "MissingWidth").value_or(500);
     font.embedded = load_embedded_program(*descriptor, font.base_font, resolve);

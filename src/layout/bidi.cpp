@@ -1,7 +1,11 @@
 #include "layout/bidi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/numeric.h"
 #include "base/unicode.h"
@@ -10,29 +14,11 @@ namespace tolvex {
 
 namespace {
 
-struct CodeRange {
-  char32_t first;
-  char32_t last;
-};
-
-constexpr CodeRange kCombiningMarks[] = {
-    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
-    {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670},
-    {0x06D6, 0x06DC}, {0x06DF, 0x06E4}, {0x06E7, 0x06E8}, {0x06EA, 0x06ED}, {0x0711, 0x0711},
-    {0x0730, 0x074A}, {0x07A6, 0x07B0}, {0x07EB, 0x07F3}, {0x0816, 0x0819}, {0x081B, 0x0823},
-    {0x0825, 0x0827}, {0x0829, 0x082D}, {0x0859, 0x085B}, {0x08D3, 0x08E1}, {0x08E3, 0x0902},
-    {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
-};
-
 // A combining mark or one of the invisible format controls: it belongs to the
 // character before it.
 bool is_attaching(char32_t c) {
   return is_combining_mark(c) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
          (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
-}
-
-bool is_arabic_indic_digit(char32_t c) {
-  return (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9);
 }
 
 // Appends the clusters of `text` to `out` as views into the text.
@@ -92,6 +78,66 @@ std::vector<std::size_t> logical_order(const std::vector<Direction>& classes) {
   return order;
 }
 
+// Text made of combining marks alone.
+bool only_marks(std::string_view text) {
+  if (text.empty()) return false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (!is_combining_mark(next_code_point(text, pos))) return false;
+  }
+  return true;
+}
+
+// Appends the text of each run of marks alone to the cluster whose place along
+// the line (its run's start, and an equal share of the run's width for each
+// cluster before it) lies nearest the marks' own start; clusters of white space
+// take no marks. Without such a cluster the marks stand as a cluster of their
+// own, after the others.
+void attach_mark_runs(const std::vector<const TextRun*>& sorted,
+                      const std::vector<std::size_t>& mark_runs, std::vector<std::size_t>& source,
+                      std::vector<std::string>& clusters) {
+  if (mark_runs.empty()) return;
+  std::vector<std::pair<double, std::size_t>> starts;
+  starts.reserve(clusters.size());
+  for (std::size_t i = 0; i < clusters.size();) {
+    const std::size_t run = source[i];
+    std::size_t end = i;
+    while (end < clusters.size() && source[end] == run)
+      ++end;
+    const TextRun& from = *sorted[run];
+    const double share = from.width / static_cast<double>(end - i);
+    for (std::size_t k = i; k < end; ++k) {
+      if (!is_blank(clusters[k])) {
+        starts.emplace_back(from.x + share * static_cast<double>(k - i), k);
+      }
+    }
+    i = end;
+  }
+  std::stable_sort(starts.begin(), starts.end(),
+                   by_total_order([](const std::pair<double, std::size_t>& s) { return s.first; }));
+  for (std::size_t r : mark_runs) {
+    const TextRun& marks = *sorted[r];
+    auto next = std::lower_bound(starts.begin(), starts.end(), marks.x,
+                                 [](const std::pair<double, std::size_t>& s, double x) {
+                                   return total_order_key(s.first) < total_order_key(x);
+                                 });
+    auto nearest = starts.end();
+    if (next != starts.end()) nearest = next;
+    if (next != starts.begin()) {
+      const auto before = std::prev(next);
+      if (nearest == starts.end() ||
+          !(std::fabs(nearest->first - marks.x) < std::fabs(before->first - marks.x))) {
+        nearest = before;
+      }
+    }
+    if (nearest == starts.end()) {
+      clusters.push_back(marks.text);
+      source.push_back(r);
+      continue;
+    }
+    clusters[nearest->second] += marks.text;
+  }
+}
+
 bool same_style(const TextRun& a, const TextRun& b) {
   return a.font_name == b.font_name && a.size == b.size && a.y == b.y &&
          a.char_spacing == b.char_spacing && a.horizontal_scale == b.horizontal_scale &&
@@ -142,22 +188,9 @@ std::vector<TextRun> runs_with_line_spaces(const TextLine& line) {
 
 } // namespace
 
-bool is_rtl_code_point(char32_t c) {
-  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
-         (c >= 0xFE70 && c <= 0xFEFC);
-}
-
 bool has_rtl(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     if (is_rtl_code_point(next_code_point(text, pos))) return true;
-  }
-  return false;
-}
-
-bool is_combining_mark(char32_t c) {
-  for (const CodeRange& range : kCombiningMarks) {
-    if (c < range.first) return false;
-    if (c <= range.last) return true;
   }
   return false;
 }
@@ -220,13 +253,22 @@ std::vector<TextRun> reorder_rtl_runs(std::span<const TextRun* const> runs) {
   }
 
   // One item per cluster, clusters formed run by run: a mark at the start of a
-  // run does not join the last cluster of the run before.
-  std::vector<std::string_view> clusters;
+  // run does not join the last cluster of the run before. A run of combining
+  // marks alone, which a producer sets over its base glyph, joins the cluster
+  // set nearest to it instead.
+  std::vector<std::string_view> views;
   std::vector<std::size_t> source;
+  std::vector<std::size_t> mark_runs;
   for (std::size_t r = 0; r < sorted.size(); ++r) {
-    append_cluster_views(sorted[r]->text, clusters);
-    source.resize(clusters.size(), r);
+    if (only_marks(sorted[r]->text)) {
+      mark_runs.push_back(r);
+      continue;
+    }
+    append_cluster_views(sorted[r]->text, views);
+    source.resize(views.size(), r);
   }
+  std::vector<std::string> clusters(views.begin(), views.end());
+  attach_mark_runs(sorted, mark_runs, source, clusters);
   std::vector<Direction> classes;
   classes.reserve(clusters.size());
   for (std::string_view cluster : clusters)

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/unicode.h"
 #include "content/page_content.h"
 #include "layout/layout.h"
 
@@ -25,13 +26,10 @@ namespace tolvex {
 
 enum class Direction : std::uint8_t { RightToLeft = 0, LeftToRight = 1, Neutral = 2 };
 
-// Hebrew, Arabic, Syriac, Thaana, NKo, Samaritan, Mandaic and their presentation
-// forms: U+0590..U+08FF, U+FB1D..U+FDFF and U+FE70..U+FEFC.
-bool is_rtl_code_point(char32_t c);
+// is_rtl_code_point and is_combining_mark live in base/unicode.h.
+
 // True when the text holds a right-to-left code point.
 bool has_rtl(std::string_view text);
-
-bool is_combining_mark(char32_t c);
 
 // The clusters of a text in order; their concatenation is the text.
 std::vector<std::string> split_clusters(std::string_view text);

@@ -45,8 +45,8 @@ bool turns_upright(std::int32_t rotation) {
 }
 
 // The lines' text extents as path_traces_text compares them, prepared once per
-// page: for each line its box and the start and end of each run with text at
-// least 1 point wide, ordered by start.
+// page: for each line its box and the start and end of each visible run with
+// text at least 1 point wide, ordered by start. Invisible text covers no curve.
 class TextExtents {
 public:
   explicit TextExtents(std::span<const TextLine> lines) {
@@ -54,7 +54,7 @@ public:
     for (const TextLine& line : lines) {
       Line prepared{line.y0, line.y1, {}};
       for (const TextRun& run : line.runs) {
-        if (run.width >= 1 && !is_blank(run.text)) {
+        if (!run.invisible && run.width >= 1 && !is_blank(run.text)) {
           prepared.runs.push_back({run.x, run.x + run.width});
         }
       }

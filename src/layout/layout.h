@@ -37,7 +37,9 @@ struct TextLine {
 };
 
 struct PageLayout {
-  // Horizontal lines from the top of the page down, then rotated lines.
+  // Horizontal lines from the top of the page down, then rotated lines. They
+  // hold invisible runs only when interpretation was asked for them (the text
+  // conversion asks); such runs trace no curve.
   std::vector<TextLine> lines;
   std::vector<PlacedImage> images; // content order
   std::vector<PaintedPath> paths;  // content order, without those tracing text

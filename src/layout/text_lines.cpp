@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "base/numeric.h"
 #include "base/unicode.h"
+#include "layout/bidi.h"
 #include "layout/layout.h"
 
 namespace tolvex {
@@ -111,8 +113,21 @@ Cell cell_of(double coordinate) {
 
 constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
 
+// How far along its own baseline a copy of a run may lie from it and still be
+// the same string painted again: less than half its advance (at least 0.5). A
+// copy further on is the next glyph of a word set glyph by glyph (the second
+// "l" of "ll", the second yod of a Hebrew word), which must stay.
+bool within_own_advance(const TextRun& kept, const TextRun& run) {
+  const double radians = run.angle * kRadiansPerDegree;
+  const double along = std::isfinite(radians) ? (run.x - kept.x) * std::cos(radians) +
+                                                    (run.y - kept.y) * std::sin(radians)
+                                              : run.x - kept.x;
+  return std::fabs(along) < std::fmax(0.5 * std::fabs(run.width), 0.5);
+}
+
 // Drops every run that an earlier kept run with the same key lies within
-// min(2, max(0.5, size / 4)) of, in both coordinates; the rest keep their order.
+// min(2, max(0.5, size / 4)) of, in both coordinates, and within half its
+// advance along the baseline; the rest keep their order.
 void drop_duplicate_runs(std::vector<TextRun>& runs) {
   if (runs.size() < 2) return;
   std::unordered_map<DuplicateKey, std::size_t, DuplicateKeyHash> groups;
@@ -136,7 +151,8 @@ void drop_duplicate_runs(std::vector<TextRun>& runs) {
         auto found = cells.find({group->second, x_cell, y_cell});
         if (found == cells.end()) return false;
         for (std::size_t k = found->second; k != kNoRun; k = previous[k]) {
-          if (std::fabs(runs[k].x - run.x) <= tol && std::fabs(runs[k].y - run.y) <= tol) {
+          if (std::fabs(runs[k].x - run.x) <= tol && std::fabs(runs[k].y - run.y) <= tol &&
+              within_own_advance(runs[k], run)) {
             return true;
           }
         }
@@ -218,9 +234,20 @@ std::vector<TextRun> take_runs(std::vector<TextRun>& runs, const RunIndices& ind
 
 // ---- Line text ------------------------------------------------------------------------
 
+// Combining marks alone: a mark that its producer set on its own, over the
+// glyph before it.
+bool only_combining_marks(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (!is_combining_mark(next_code_point(text, pos))) return false;
+  }
+  return true;
+}
+
 // The text of runs ordered along the line: a space goes in where a run starts
 // more than `gap` after the previous run with text ended. `start(run)` is the
-// run's position along the line.
+// run's position along the line. A run of combining marks alone belongs to the
+// glyph it is set over: no space goes in before it, and the next gap is still
+// measured from the end of the run before it.
 template <class Start>
 std::string line_text(const std::vector<TextRun>& runs, double gap, Start start) {
   std::string text;
@@ -229,12 +256,13 @@ std::string line_text(const std::vector<TextRun>& runs, double gap, Start start)
     std::string cleaned = clean_run_text(run.text);
     if (cleaned.empty()) continue;
     const double at = start(run);
-    if (prev_end && !text.empty() && !ends_with_white_space(text) &&
+    const bool marks = prev_end && only_combining_marks(cleaned);
+    if (prev_end && !marks && !text.empty() && !ends_with_white_space(text) &&
         !starts_with_white_space(cleaned) && at - *prev_end > gap) {
       text.push_back(' ');
     }
     text += cleaned;
-    prev_end = at + run.width;
+    if (!marks) prev_end = at + run.width;
   }
   return std::string(trim_white_space(text));
 }

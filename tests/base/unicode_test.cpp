@@ -106,6 +106,28 @@ TEST(Unicode, IcuPropertiesAndCaseMapping) {
   EXPECT_EQ(canonical_decomposition(U'A'), std::u32string(1, U'A'));
 }
 
+TEST(Unicode, RightToLeftLettersOfOneGlyphInShownOrder) {
+  struct Case {
+    std::string_view text;
+    bool letters;
+  } cases[] = {
+      {"\u0644\u0627", true},              // lam, alef: the lam-alef ligature
+      {"\u062D\u064E\u0628 ", true},       // with a mark and a space
+      {"\u05E9\u05DC\u05D5\u05DD.", true}, // Hebrew, with punctuation
+      {"\u0644", false},                   // one letter
+      {"\u0644\u064E", false},             // one letter and its mark
+      {"\u0644a", false},                  // a Latin letter
+      {"\u0644\u0663", false},             // an Arabic-Indic digit reads left to right
+      {"\u0644\u00E9", false},             // a letter of another script
+      {"fi", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(is_rtl_letters(c.text), c.letters) << c.text;
+  EXPECT_EQ(visual_order_of_rtl_letters("\u0644\u0627"), "\u0627\u0644");
+  // Marks stay behind their letter; the space ends up first.
+  EXPECT_EQ(visual_order_of_rtl_letters("\u062D\u064E\u0628 "), " \u0628\u062D\u064E");
+}
+
 TEST(Unicode, LoweredTextContainsWords) {
   struct Case {
     std::string_view text;

@@ -2,8 +2,12 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "content/interpreter.h"
+#include "content/page.h"
+#include "core/document.h"
 #include "core/file.h"
 #include "support/pdf_builder.h"
 
@@ -81,25 +85,60 @@ TEST(ContentForms, MatrixAndResourcesFallBack) {
   EXPECT_EQ(in.output.paths[2].subpaths.at(0).segments.at(0).y, 7);
 }
 
-TEST(ContentForms, SelfReferenceStopsTenLevelsDown) {
-  FormFile f({{10,
-               {form("/Resources << /XObject << /Fm1 10 0 R >> >>"),
-                "1 0 0 1 1 0 cm 0 0 m 1 1 l S /Fm1 Do"}}});
+TEST(ContentForms, AFormAlreadyRunningIsNotEnteredAgain) {
+  // Fm1 draws itself; Fm2 and Fm3 draw each other. Each runs once per Do of
+  // the page, and a form drawn side by side runs each time.
+  FormFile f(
+      {{10,
+        {form("/Resources << /XObject << /Fm1 10 0 R >> >>"),
+         "1 0 0 1 1 0 cm 0 0 m 1 1 l S /Fm1 Do"}},
+       {11, {form("/Resources << /XObject << /Fm3 12 0 R >> >>"), "0 0 m 2 2 l S /Fm3 Do"}},
+       {12, {form("/Resources << /XObject << /Fm2 11 0 R >> >>"), "0 0 m 3 3 l S /Fm2 Do"}}});
   ContentInterpreter in = f.run("/Fm1 Do");
-  ASSERT_EQ(in.output.paths.size(), 10u);
-  EXPECT_EQ(in.output.paths.back().subpaths.at(0).segments.at(0).x, 10);
+  ASSERT_EQ(in.output.paths.size(), 1u);
+  EXPECT_EQ(in.output.paths.back().subpaths.at(0).segments.at(0).x, 1);
   EXPECT_EQ(in.state, GraphicsState{});
+  EXPECT_TRUE(in.nested_chain.empty());
+
+  ContentInterpreter pair = f.run("/Fm2 Do /Fm3 Do /Fm2 Do");
+  std::vector<double> ends;
+  for (const PaintedPath& path : pair.output.paths)
+    ends.push_back(path.subpaths.at(0).segments.at(1).x);
+  EXPECT_EQ(ends, (std::vector<double>{2, 3, 3, 2, 2, 3}));
 }
 
-TEST(ContentForms, FormsInvokingEachOtherManyTimesOverFinish) {
-  std::string fan;
-  for (int i = 0; i < 40; ++i)
-    fan += "/Fm1 Do ";
-  FormFile f({{10, {form("/Resources << /XObject << /Fm1 10 0 R >> >>"), "0 0 m 1 1 l S " + fan}}});
-  // 10^10 runs without a bound on the work of nested content.
+TEST(ContentForms, RealFormsDrawingEachOtherShowTheirTextOnce) {
+  // tests/fixtures/content/make_form_cycle.sh: Outer draws Inner, and Inner
+  // (drawn alone beside it) draws Outer at half size.
+  Result<Document> document =
+      Document::open(std::string(TOLVEX_FIXTURES_DIR) + "/content/form-cycle.pdf");
+  ASSERT_TRUE(document) << document.error().display();
+  const PageContent page = interpret_page(document->pages.at(0), document->file);
+  std::vector<std::pair<std::string, double>> runs;
+  for (const TextRun& run : page.runs)
+    runs.emplace_back(run.text, run.size);
+  EXPECT_EQ(
+      runs,
+      (std::vector<std::pair<std::string, double>>{
+          {"outer words", 12}, {"inner words", 12}, {"inner words", 12}, {"outer words", 6}}));
+}
+
+TEST(ContentForms, FormsDrawingOthersManyTimesOverFinish) {
+  // Ten forms, each drawing the next forty times: 40^9 runs without a bound on
+  // the work of nested content.
+  std::map<std::uint32_t, std::pair<std::string, std::string>> streams;
+  for (std::uint32_t n = 10; n < 20; ++n) {
+    std::string fan;
+    for (int i = 0; n < 19 && i < 40; ++i)
+      fan += "/Next Do ";
+    streams[n] = {form("/Resources << /XObject << /Next " + std::to_string(n + 1) + " 0 R >> >>"),
+                  "0 0 m 1 1 l S " + fan};
+  }
+  FormFile f(streams);
   ContentInterpreter in = f.run("/Fm1 Do");
   EXPECT_GT(in.output.paths.size(), 1000u);
   EXPECT_LE(in.output.paths.size(), 100'000u);
+  EXPECT_EQ(in.nested_runs_left, 0u);
 }
 
 TEST(ContentForms, CannotPopTheStatesOfTheirCaller) {

@@ -31,6 +31,7 @@ std::string test_widths() {
 //   F3  a composite font drawn as outlines (a CFF program, no ToUnicode)
 //   F5  a simple font whose code 01 maps to 32 KiB of text
 //   F6, Arial-Bold  one font object without BaseFont
+//   F7  a simple font whose code 01 is a lam-alef ligature, 02 beh, 03 "fi"
 //   G1  ExtGState with ca 1.5 and CA -1; G2 with ca 0.5
 // F1 and F4 name the same font object.
 class TextShowing : public ::testing::Test {
@@ -41,7 +42,7 @@ protected:
     pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
                   "/Font << /F1 10 0 R /F2 11 0 R /F3 14 0 R /F4 10 0 R /F5 16 0 R /F6 18 0 R "
-                  "/Arial-Bold 18 0 R >> "
+                  "/Arial-Bold 18 0 R /F7 21 0 R >> "
                   "/ExtGState << /G1 << /ca 1.5 /CA -1 >> /G2 20 0 R >> >> >>");
     pdf.object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 32 /Widths " +
                        test_widths() + " >>");
@@ -61,6 +62,8 @@ protected:
     pdf.stream(17, "", "1 beginbfchar <01> <" + target + "> endbfchar", {.flate = true});
     pdf.object(18, "<< /Type /Font /Subtype /Type1 >>");
     pdf.object(20, "<< /ca 0.5 >>");
+    pdf.object(21, "<< /Type /Font /Subtype /Type1 /BaseFont /Naskh /ToUnicode 22 0 R >>");
+    pdf.stream(22, "", "3 beginbfchar <01> <06440627> <02> <0628> <03> <00660069> endbfchar");
     pdf.finish("/Root 1 0 R");
     auto opened = PdfFile::from_bytes("text.pdf", pdf.bytes());
     ASSERT_TRUE(opened.has_value());
@@ -70,8 +73,9 @@ protected:
     resources_ = pages[0].resources;
   }
 
-  ContentInterpreter run(std::string_view content) {
+  ContentInterpreter run(std::string_view content, bool keep_invisible_text = false) {
     ContentInterpreter in(file_.get(), resources_);
+    in.keep_invisible_text = keep_invisible_text;
     run_content(in, as_bytes(content), 0);
     return in;
   }
@@ -205,6 +209,34 @@ TEST_F(TextShowing, InvisibleTextMovesButRecordsNothing) {
     EXPECT_TRUE(in.output.paths.empty()) << mode;
     EXPECT_GT(in.text_matrix.e, 13) << mode;
   }
+}
+
+TEST_F(TextShowing, InvisibleTextGivesMarkedRunsWhenAsked) {
+  // As visible text would be placed, marked invisible; an outline font still
+  // paints nothing and has no text. Visible text stays unmarked.
+  for (std::string_view mode : {"3", "7"}) {
+    ContentInterpreter in = run("BT /F1 10 Tf 100 50 Td " + std::string(mode) +
+                                    " Tr (AB) Tj /F3 10 Tf <0021> Tj /F1 10 Tf 0 Tr (A) Tj ET",
+                                true);
+    ASSERT_EQ(in.output.runs.size(), 2u) << mode;
+    const TextRun& hidden = in.output.runs[0];
+    EXPECT_EQ(hidden.text, "AB");
+    EXPECT_TRUE(hidden.invisible);
+    EXPECT_DOUBLE_EQ(hidden.x, 100);
+    EXPECT_DOUBLE_EQ(hidden.y, 50);
+    EXPECT_DOUBLE_EQ(hidden.width, 13);
+    EXPECT_FALSE(hidden.bold);
+    EXPECT_FALSE(in.output.runs[1].invisible);
+    EXPECT_TRUE(in.output.paths.empty()) << mode;
+  }
+}
+
+TEST_F(TextShowing, OneGlyphForSeveralRightToLeftLettersGoesInShownOrder) {
+  // "بلا" shown left to right: the ligature, then beh. Its letters go into the
+  // run as shown (alef, lam), as every other glyph does; a Latin ligature stays.
+  ContentInterpreter in = run("BT /F7 10 Tf <010203> Tj ET");
+  ASSERT_EQ(in.output.runs.size(), 1u);
+  EXPECT_EQ(in.output.runs[0].text, "\u0627\u0644\u0628fi");
 }
 
 TEST_F(TextShowing, FillAndStrokeWithAHeavyLineIsBold) {

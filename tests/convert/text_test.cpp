@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/bytes.h"
+#include "convert/extract.h"
 #include "support/pdf_builder.h"
 
 namespace tolvex {
@@ -39,6 +40,29 @@ std::string converted(const std::string& name, const TextOptions& options = {},
   if (!result) return "<" + result.error().display() + ">";
   if (report) *report = *result;
   return read_text(out);
+}
+
+TEST(TextConversion, RecognisedTextOverAScanIsWritten) {
+  // tesseract lays the words it recognised over the page image as invisible
+  // text: the text conversion writes them, every other reader of the pages
+  // (the Word and Excel conversions, the probes) still leaves them out.
+  EXPECT_EQ(converted("scan-text-layer.pdf"),
+            "Invisible words over a scan\r\nare found by the text search.");
+  const std::vector<PageLayout> pages = extract_all_pages(open_fixture("scan-text-layer.pdf"));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(pages[0].lines.empty());
+  EXPECT_EQ(pages[0].images.size(), 1u);
+}
+
+TEST(TextConversion, SymbolFontsReadThroughTheirOwnEncodings) {
+  // reportlab writes the standard Symbol and ZapfDingbats fonts without an
+  // encoding, and a bullet in Helvetica as code 0x7F of WinAnsiEncoding.
+  EXPECT_EQ(converted("reportlab-symbols.pdf"),
+            "\u03B1\u03B2\u03B3 \u00D7 \u221E \u2208 \u21D4 \u03A3\u03A0\r\n"
+            "\u2713\u2714\u2460\u25A0\u2776\u2794\r\n"
+            "a \u2022 bullet");
+  // A CFF program's own encoding, with no encoding in the font dictionary.
+  EXPECT_EQ(converted("gs-cff-builtin.pdf"), "\u2208 \u21D4 \u221E \u00D7 \u03B1\u03B2\u03B3");
 }
 
 TEST(TextConversion, PagesOfRealFilesWithEveryLineEnding) {
@@ -78,6 +102,17 @@ TEST(TextConversion, RightToLeftParagraphsInReadingOrder) {
   // Every word its own string, no space glyphs: the gaps still part the words.
   EXPECT_EQ(converted("words.pdf"),
             "\u05E9\u05DC\u05D5\u05DD PDF \u05E2\u05D5\u05DC\u05DD 2024 \u05E9\u05E0\u05D4");
+  // Vowel signs and points that LibreOffice sets as strings of their own stay
+  // on their letters, the words stay whole, and a lam-alef ligature (one glyph
+  // for two letters) reads lam, alef.
+  EXPECT_EQ(converted("marks.pdf"),
+            "\u062D\u064E\u0628\u064A\u0628\u064A habibi\r\n"
+            "\u0643\u064E\u062A\u064E\u0628\u064E \u0627\u0644\u0648\u064E\u0644\u064E"
+            "\u062F\u064F \u0627\u0644\u062F\u064E\u0651\u0631\u0652\u0633\u064E.\r\n"
+            "\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645\u060C "
+            "\u0644\u0627 \u0628\u0623\u0633\r\n"
+            "\u05D4\u05DE\u05D3\u05D9\u05E0\u05D4 \u05E9\u05DC \u05D9\u05E9\u05E8\u05D0"
+            "\u05DC, \u05DE\u05B0\u05D3\u05B4\u05D9\u05E0\u05B8\u05D4");
   EXPECT_EQ(converted("arabic.pdf"),
             "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645\u060C "
             "\u0647\u0630\u0647 \u0641\u0642\u0631\u0629 \u0639\u0631\u0628\u064A\u0629.\r\n"

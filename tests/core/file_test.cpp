@@ -248,6 +248,27 @@ TEST(PdfFile, CrossReferenceStreamWithoutReadableRowsIsNoSection) {
   EXPECT_EQ(page_count(file), 1u);
 }
 
+TEST(PdfFile, GarbledCrossReferenceStreamLeadsToARebuild) {
+  // Rows decoded wrongly: the catalog's row reads right, the page tree's has an
+  // entry type no writer uses. The file is rebuilt, so the page is found.
+  PdfBuilder pdf;
+  write_pages(pdf, 1);
+  Bytes rows = {0,
+                0,
+                0,
+                1,
+                static_cast<std::uint8_t>(pdf.offset(1) >> 8),
+                static_cast<std::uint8_t>(pdf.offset(1) & 0xFF)};
+  for (int n = 2; n < 6; ++n)
+    rows.insert(rows.end(), {0x55, 0x12, 0x34});
+  const std::uint64_t xref = pdf.size();
+  pdf.stream(5, "/Type /XRef /Size 6 /W [1 2 0] /Root 1 0 R", rows);
+  pdf.startxref(static_cast<std::int64_t>(xref));
+  PdfFile file = open_ok(pdf);
+  EXPECT_TRUE(file.scanned());
+  EXPECT_EQ(page_count(file), 1u);
+}
+
 TEST(PdfFile, SubsectionThatAnnouncesTooManyEntriesKeepsItsTrailer) {
   PdfBuilder pdf;
   write_pages(pdf, 1);

@@ -204,6 +204,13 @@ TEST(Parser, StreamDataByLengthOrByScan) {
       {"<<>>stream\n\nendstream endobj", "", "endobj"},
       {"<<>>stream\r\n\r\nendstream endobj", "\r", "endobj"},
       {"<<>>stream\nendstreamer", "", "er"},
+      // A damaged end keyword where the Length ends confirms the Length.
+      {"<</Length 5>>stream\nhello\nendstrxam endobj 2 0 obj<<>>stream\nx\nendstream", "hello",
+       "endobj"},
+      {"<</Length 5>>stream\nhello\nendstram endobj", "hello", "endobj"},
+      {"<</Length 5>>stream\nhello\nendobj 2 0 obj", "hello", "endobj"},
+      // Digits glued to the data before "0 obj" are no object header.
+      {"<<>>stream\nab1 0 obj\nendstream x", "ab1 0 obj", "x"},
   };
   for (const StreamCase& c : cases) {
     Parser parser(as_bytes(c.input));
@@ -213,6 +220,23 @@ TEST(Parser, StreamDataByLengthOrByScan) {
     ASSERT_NE(stream, nullptr) << c.input;
     EXPECT_EQ(as_chars(stream->bytes()), c.data) << "input: " << c.input;
     EXPECT_EQ(parser.read_token().text(), c.after) << "input: " << c.input;
+  }
+
+  // The scan never reads into the next object: the data end before its header,
+  // without a damaged keyword and endobj in front of it, and the header is
+  // read next.
+  const std::vector<std::pair<std::string_view, double>> before_header = {
+      {"<<>>stream\nhello\nendstrxam\nendobj\n2 0 obj<<>>stream\nx\nendstream", 2},
+      {"<</Length 3>>stream\nhello endobj\r\n12 0 obj (next) endobj", 12},
+      {"<<>>stream\nhello\n2 0 obj", 2},
+  };
+  for (const auto& [input, number] : before_header) {
+    Parser parser(as_bytes(input));
+    Result<Object> result = parser.parse_object();
+    ASSERT_TRUE(result.has_value()) << input << ": " << result.error().debug();
+    ASSERT_NE(result->as_stream(), nullptr) << input;
+    EXPECT_EQ(as_chars(result->as_stream()->bytes()), "hello") << input;
+    EXPECT_EQ(parser.read_token().number, number) << input;
   }
 
   // Streams nest like any other value.

@@ -4,8 +4,10 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
+#include "base/bytes.h"
 #include "core/document.h"
 
 namespace tolvex {
@@ -31,6 +33,40 @@ TEST(RealFiles, PageCountsOfToolMadeAndDamagedFiles) {
     ++files;
   }
   EXPECT_GT(files, 0);
+}
+
+// tests/fixtures/open/make_damaged_streams.py: tool-made files, damaged.
+Document open_damaged(const std::string& name) {
+  Result<Document> document = Document::open(std::string(TOLVEX_FIXTURES_DIR) + "/open/" + name);
+  if (!document) throw std::runtime_error(name + ": " + document.error().display());
+  return std::move(*document);
+}
+
+TEST(RealFiles, ADamagedEndKeywordEndsTheContentWhereItsLengthSays) {
+  // With a right Length the damaged keyword confirms it; with a wrong one the
+  // search for the end stops at the next object. Either way the first page's
+  // content does not run on into the second page's.
+  for (const std::string name : {"damaged-endstream.pdf", "damaged-endstream-length.pdf"}) {
+    const Document document = open_damaged(name);
+    ASSERT_EQ(document.pages.size(), 2u) << name;
+    const std::string first(as_chars(page_content(document.pages[0], document.file)));
+    const std::string second(as_chars(page_content(document.pages[1], document.file)));
+    EXPECT_NE(first.find("(First page words) Tj"), std::string::npos) << name;
+    EXPECT_EQ(first.find("Second"), std::string::npos) << name;
+    EXPECT_EQ(first.find(" obj"), std::string::npos) << name;
+    EXPECT_NE(second.find("(Second page words) Tj"), std::string::npos) << name;
+  }
+}
+
+TEST(RealFiles, AnUndecodableCrossReferenceStreamIsRebuiltByScanning) {
+  // The first-page section of a linearized file leads to the catalog, but the
+  // main section, which lists the other pages, cannot be decoded.
+  for (const std::string name :
+       {"xref-stream-unknown-filter.pdf", "xref-stream-corrupt-data.pdf"}) {
+    const Document document = open_damaged(name);
+    EXPECT_TRUE(document.file.scanned()) << name;
+    EXPECT_EQ(document.pages.size(), 3u) << name;
+  }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -603,6 +605,72 @@ TEST(Cff, CharsetFormats) {
     parse_charset(font, data, 1);
     EXPECT_EQ(Map(font.charset.begin(), font.charset.end()), c.expected);
   }
+}
+
+// A name-keyed program's charset and encoding, the encoding at offset 2 (an
+// operand of 1 would name the expert encoding). Glyphs 1..3 have the SIDs 34
+// ("A"), 66 ("a") and 1 ("space").
+CffFont encoded_program(const Bytes& encoding, std::uint32_t glyphs = 4) {
+  Bytes data = {0xAA, 0xAA};
+  append(data, encoding);
+  CffFont font;
+  font.program = std::make_shared<const Bytes>(std::move(data));
+  font.charstrings = CffIndex({}, glyphs, 0, 0, 0);
+  font.charset = {{0, 0}, {34, 1}, {66, 2}, {1, 3}};
+  font.encoding = 2;
+  return font;
+}
+
+TEST(Cff, BuiltInEncodingFormats) {
+  using Names = std::map<std::uint32_t, std::string>;
+  struct Case {
+    const char* name;
+    Bytes encoding;
+    std::optional<Names> expected;
+    std::uint32_t glyphs = 4;
+  };
+  const std::vector<Case> cases = {
+      {"format 0: one code per glyph from GID 1",
+       {0, 3, 65, 97, 32},
+       Names{{65, "A"}, {97, "a"}, {32, "space"}}},
+      {"format 0 cut short", {0, 3, 65}, Names{{65, "A"}}},
+      {"format 1: ranges of codes",
+       {1, 2, 65, 1, 32, 0},
+       Names{{65, "A"}, {66, "a"}, {32, "space"}}},
+      {"format 1, a range beyond 255 stops there", {1, 1, 255, 2}, Names{{255, "A"}}},
+      {"supplements name glyphs by SID",
+       {0x80, 1, 65, 1, 200, 0, 35},
+       Names{{65, "A"}, {200, "B"}}},
+      {"an SID beyond the String INDEX names nothing", {0x80, 0, 1, 66, 0x03, 0xE8}, std::nullopt},
+      {"another format", {2, 1, 65}, std::nullopt},
+      {"a glyph the program lacks", {0, 1, 65}, std::nullopt, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::array<std::string, 256>> names =
+        cff_builtin_encoding(encoded_program(c.encoding, c.glyphs));
+    if (!c.expected) {
+      EXPECT_FALSE(names);
+      continue;
+    }
+    ASSERT_TRUE(names);
+    Names found;
+    for (std::uint32_t code = 0; code < 256; ++code) {
+      if (!(*names)[code].empty()) found[code] = (*names)[code];
+    }
+    EXPECT_EQ(found, *c.expected);
+  }
+
+  // The predefined encodings and CID-keyed programs have no table of their own.
+  CffFont font = encoded_program({0, 1, 65});
+  EXPECT_TRUE(cff_builtin_encoding(font));
+  for (std::uint64_t operand : {0u, 1u, 5u}) {
+    font.encoding = operand; // 5 lies beyond the program
+    EXPECT_FALSE(cff_builtin_encoding(font)) << operand;
+  }
+  font.encoding = 2;
+  font.cid_keyed = true;
+  EXPECT_FALSE(cff_builtin_encoding(font));
 }
 
 TEST(Cff, CidKeyedCharsetRange) {

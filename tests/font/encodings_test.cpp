@@ -65,8 +65,11 @@ TEST(Encodings, NotableSlots) {
       {standard_encoding(), 164, "\u2044"},
       {standard_encoding(), 190, nullptr},
       {win_ansi_encoding(), 128, "\u20AC"},
-      {win_ansi_encoding(), 129, nullptr},
-      {win_ansi_encoding(), 127, nullptr},
+      // The codes without a glyph show a bullet (writers use 127 for one).
+      {win_ansi_encoding(), 129, "\u2022"},
+      {win_ansi_encoding(), 127, "\u2022"},
+      {win_ansi_encoding(), 157, "\u2022"},
+      {win_ansi_encoding(), 31, nullptr},
       {win_ansi_encoding(), 160, "\u00A0"},
       {win_ansi_encoding(), 173, "\u00AD"},
       // Mac Roman is the Mac OS Roman chart of PDF, not Latin-1.
@@ -77,6 +80,27 @@ TEST(Encodings, NotableSlots) {
       {mac_roman_encoding(), 173, nullptr}, // notequal has no code in PDF
       {mac_roman_encoding(), 240, nullptr},
       {mac_roman_encoding(), 31, nullptr},
+      // The standard symbolic fonts' own tables.
+      {symbol_encoding(), 0x61, "\u03B1"}, // alpha
+      {symbol_encoding(), 0xB4, "\u00D7"}, // multiply, not the Latin acute accent
+      {symbol_encoding(), 0xCE, "\u2208"}, // element
+      {symbol_encoding(), 0xDB, "\u21D4"}, // arrowdblboth
+      {symbol_encoding(), 0xA5, "\u221E"}, // infinity
+      {symbol_encoding(), 0xA0, "\u20AC"}, // Euro
+      {symbol_encoding(), 0xE6, "\u239B"}, // parenlefttp, a piece of a large parenthesis
+      {symbol_encoding(), 0xF0, nullptr},  // the Apple logo
+      {symbol_encoding(), 0x7F, nullptr},
+      {zapf_dingbats_encoding(), 0x21, "\u2701"},
+      {zapf_dingbats_encoding(), 0x33, "\u2713"},
+      {zapf_dingbats_encoding(), 0x25, "\u260E"},
+      {zapf_dingbats_encoding(), 0x6E, "\u25A0"},
+      {zapf_dingbats_encoding(), 0x80, "\u2768"},
+      {zapf_dingbats_encoding(), 0xAC, "\u2460"},
+      {zapf_dingbats_encoding(), 0xB6, "\u2776"},
+      {zapf_dingbats_encoding(), 0xD5, "\u2192"},
+      {zapf_dingbats_encoding(), 0xFE, "\u27BE"},
+      {zapf_dingbats_encoding(), 0xF0, nullptr},
+      {zapf_dingbats_encoding(), 0x7F, nullptr},
       {standard_encoding(), 256, nullptr},
       {standard_encoding(), 0xFFFFFFFF, nullptr},
   };
@@ -99,6 +123,17 @@ TEST(Encodings, TableByNameIsExactAndFallsBackToStandard) {
   EXPECT_EQ(&encoding_table_by_name("winansiencoding"), &standard_encoding());
   EXPECT_EQ(&encoding_table_by_name("MacExpertEncoding"), &standard_encoding());
   EXPECT_EQ(&encoding_table_by_name(std::nullopt), &standard_encoding());
+}
+
+TEST(Encodings, StandardSymbolicFontsByName) {
+  EXPECT_EQ(standard_symbolic_encoding("Symbol"), &symbol_encoding());
+  EXPECT_EQ(standard_symbolic_encoding("ABCDEF+Symbol"), &symbol_encoding());
+  EXPECT_EQ(standard_symbolic_encoding("Symbol,Bold"), &symbol_encoding());
+  EXPECT_EQ(standard_symbolic_encoding("SymbolMT"), &symbol_encoding());
+  EXPECT_EQ(standard_symbolic_encoding("ZapfDingbats"), &zapf_dingbats_encoding());
+  EXPECT_EQ(standard_symbolic_encoding("Dingbats"), &zapf_dingbats_encoding());
+  for (std::string_view other : {"symbol", "Symbola", "abcdef+Symbol", "Wingdings", "Helvetica"})
+    EXPECT_EQ(standard_symbolic_encoding(other), nullptr) << other;
 }
 
 TEST(Encodings, Latin1Char) {

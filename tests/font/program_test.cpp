@@ -111,6 +111,39 @@ TEST(FontRecord, EncodingOfAnotherKindGivesTheStandardTable) {
   }
 }
 
+TEST(FontRecord, StandardSymbolicFontsUseTheirOwnTables) {
+  ObjectStore store;
+  struct Case {
+    std::string_view dict;
+    const EncodingTable& base; // the table, before any Differences
+    std::uint32_t code;
+    std::string_view text;
+  } cases[] = {
+      {"<< /Subtype /Type1 /BaseFont /Symbol >>", symbol_encoding(), 0xB4, "\u00D7"},
+      {"<< /Subtype /Type1 /BaseFont /ABCDEF+Symbol,Bold >>", symbol_encoding(), 0x61, "\u03B1"},
+      {"<< /Subtype /Type1 /BaseFont /ZapfDingbats >>", zapf_dingbats_encoding(), 0x33, "\u2713"},
+      // Differences without a BaseEncoding lie over the font's own table.
+      {"<< /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [65 /A] >> >>",
+       symbol_encoding(), 0xCE, "\u2208"},
+      // A named encoding, or a BaseEncoding, is taken as it stands.
+      {"<< /Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding >>", win_ansi_encoding(),
+       0xB4, "\u00B4"},
+      {"<< /Subtype /Type1 /BaseFont /Symbol /Encoding << /BaseEncoding /StandardEncoding >> >>",
+       standard_encoding(), 0xB4, "\u00B7"},
+      {"<< /Subtype /Type1 /BaseFont /Wingdings >>", standard_encoding(), 0xB4, "\u00B7"},
+  };
+  for (const Case& c : cases) {
+    const Font font = font_of(store, c.dict);
+    EXPECT_EQ(slot(font, c.code), c.text) << c.dict;
+    EXPECT_EQ(slot(font, 0x20), *c.base.text(0x20)) << c.dict;
+    if (c.dict.find("Differences") != std::string_view::npos) {
+      EXPECT_EQ(slot(font, 65), "A");
+    } else {
+      EXPECT_EQ(*font.encoding_table, c.base) << c.dict;
+    }
+  }
+}
+
 // A Type 1 font without Encoding takes the encoding its program defines.
 class Type1Program : public ::testing::Test {
 protected:

@@ -166,5 +166,30 @@ TEST(Bidi, LineTextKeepsTheSpacesBetweenRuns) {
   EXPECT_EQ(line_text_logical_order(*latin), latin->text);
 }
 
+TEST(Bidi, MarksSetOnTheirOwnStayWithTheirLetters) {
+  // As LibreOffice sets them: each vowel sign a string of its own, without
+  // width, over its letter (and drawn before it). "حَبيبي": the fatha sits on
+  // the hah, the rightmost letter, whose start it lies nearest; in "מְדִינָה" the
+  // points sit on mem, dalet and nun, the last inside a run of two letters.
+  const std::vector<TextRun> arabic{run_at("ي", 0, 3), run_at("ب", 3, 3),   run_at("ي", 6, 3),
+                                    run_at("ب", 9, 3), run_at("َ", 12.5, 0), run_at("ح", 12, 7)};
+  std::string text;
+  for (const TextRun& run : reorder_rtl_runs(arabic))
+    text += run.text;
+  EXPECT_EQ(text, "حَبيبي");
+
+  const std::optional<TextLine> hebrew = build_text_line(
+      {run_at("ה", 0, 8), run_at("ָ", 6.5, 0), run_at("ני", 7.8, 7.5), run_at("ִ", 15.9, 0),
+       run_at("ד", 15.3, 6.5), run_at("ְ", 22.6, 0), run_at("מ", 21.8, 8)});
+  ASSERT_TRUE(hebrew);
+  // The marks open no gap: the word stays one word.
+  EXPECT_EQ(hebrew->text.find(' '), std::string::npos) << hebrew->text;
+  EXPECT_EQ(line_text_logical_order(*hebrew), "מְדִינָה");
+
+  // Marks with no letter to sit on stand after the rest.
+  EXPECT_EQ(texts_of(reorder_rtl_runs(std::vector<TextRun>{run_at("َ", 0, 0)})),
+            (std::vector<std::string>{"َ"}));
+}
+
 } // namespace
 } // namespace tolvex

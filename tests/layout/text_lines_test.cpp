@@ -52,6 +52,14 @@ TEST(TextLines, RunsPaintedTwiceAppearOnce) {
        1},
       {"around zero", {text_run("x", -0.1, -0.1, 5, 10), text_run("x", 0.1, 0.1, 5, 10)}, 1},
       {"too far", {text_run("x", 10, 10, 5, 10), text_run("x", 12.5, 10, 5, 10)}, 2},
+      // Set glyph by glyph, the second of two narrow letters lies within the
+      // tolerance but a whole advance on: it is the next glyph, not a copy.
+      {"next narrow glyph",
+       {text_run("l", 100, 700, 1.6, 7.2), text_run("l", 101.6, 700, 1.6, 7.2)},
+       2},
+      {"narrow glyph painted twice",
+       {text_run("l", 100, 700, 1.6, 7.2), text_run("l", 100.3, 700, 1.6, 7.2)},
+       1},
       {"NaN size never matches",
        {text_run("x", 10, 10, 5, std::nan("")), text_run("x", 10, 10, 5, std::nan(""))},
        2},
@@ -90,9 +98,10 @@ TEST(TextLines, DuplicatesMatchAComparisonWithEveryEarlierKeptRun) {
     const double tol = std::min(2.0, std::max(0.5, 0.25 * run.size));
     bool duplicate = false;
     for (const TextRun& earlier : kept) {
-      duplicate =
-          duplicate || (earlier.text == run.text && earlier.size == run.size &&
-                        std::fabs(earlier.x - run.x) <= tol && std::fabs(earlier.y - run.y) <= tol);
+      duplicate = duplicate ||
+                  (earlier.text == run.text && earlier.size == run.size &&
+                   std::fabs(earlier.x - run.x) <= tol && std::fabs(earlier.y - run.y) <= tol &&
+                   std::fabs(earlier.x - run.x) < std::max(0.5 * run.width, 0.5));
     }
     if (!duplicate) kept.push_back(run);
   }

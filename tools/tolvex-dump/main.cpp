@@ -9,11 +9,11 @@
 //   tolvex-dump content FILE [--pages SEL] [--password PW] [--images DIR] [--summary]
 //
 // prints the PageContent of each selected page as one JSON object per line:
-// text runs, painted paths with their segments, placed images (kind, size in
-// pixels, box, crops, turns and a digest of the picture file), embeddable fonts
-// and the failed-image count. --images writes every picture to
-// DIR/page-N-image-M.png (or .jpg); --summary prints only the counts and the
-// time each page took, in milliseconds.
+// text runs (invisible text too, marked so), painted paths with their segments,
+// placed images (kind, size in pixels, box, crops, turns and a digest of the
+// picture file), embeddable fonts and the failed-image count. --images writes
+// every picture to DIR/page-N-image-M.png (or .jpg); --summary prints only the
+// counts and the time each page took, in milliseconds.
 //
 //   tolvex-dump tables FILE [--pages SEL] [--password PW] [--mode excel|flowing|precise]
 //
@@ -201,6 +201,7 @@ void write_run(std::string& text, const TextRun& run) {
       .boolean("bold", run.bold)
       .boolean("italic", run.italic)
       .boolean("underline", run.underline)
+      .boolean("invisible", run.invisible)
       .colour("color", run.color);
 }
 
@@ -402,7 +403,8 @@ int dump_content(const Options& options) {
   for (std::size_t index : selection.indices) {
     if (index >= document.pages.size()) continue;
     const auto start = std::chrono::steady_clock::now();
-    const PageContent page = interpret_page(document.pages[index], document.file, cache);
+    const PageContent page = interpret_page(document.pages[index], document.file, cache,
+                                            InterpretOptions{.invisible_text = true});
     const std::chrono::duration<double, std::milli> elapsed =
         std::chrono::steady_clock::now() - start;
     std::string text;
