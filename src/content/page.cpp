@@ -103,7 +103,7 @@ PageContent interpret(const Page& page, const PdfFile& file, ContentCache* cache
     for (const Object& element : *annotations)
       run_annotation(in, element);
   }
-  return PageContent{.runs = std::move(in.output.runs),
+  return PageContent{.runs = in.output.runs.take_vector(),
                      .images = std::move(in.output.images),
                      .paths = std::move(in.output.paths),
                      .fonts = embeddable_fonts(in),
@@ -221,6 +221,7 @@ void place_image(ContentInterpreter& in, const Stream& image, std::optional<std:
     rotation = m.b > 0 ? 270 : 90;
   }
 
+  if (!take_record_bytes(in, sizeof(PlacedImage) + picture->bytes.capacity())) return;
   PlacedImage placed;
   placed.image = std::move(*picture);
   placed.x0 = clipped.x0;

@@ -49,6 +49,21 @@ double slow_decimal_value(const std::uint8_t* begin, const std::uint8_t* end,
   return result.ec == std::errc() ? value : 0.0;
 }
 
+// The nearest double of digits with a point and an exponent (no leading sign).
+// Beyond the range of doubles a positive exponent gives infinity (zero digits
+// aside) and a negative one 0.
+double exponent_value(const std::uint8_t* begin, const std::uint8_t* end, bool nonzero,
+                      bool negative_exponent) {
+  double value = 0;
+  const char* first = reinterpret_cast<const char*>(begin);
+  const char* last = reinterpret_cast<const char*>(end);
+  auto result = std::from_chars(first, last, value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    return negative_exponent || !nonzero ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+  return result.ec == std::errc() ? value : 0.0;
+}
+
 } // namespace
 
 std::string_view token_kind_name(TokenKind kind) {
@@ -183,6 +198,20 @@ Token Lexer::read_number() {
       take_digit(*p++);
     fraction_digits = static_cast<std::size_t>(p - fraction_begin);
     any_digit = any_digit || fraction_digits > 0;
+  }
+  // An exponent ("1e30", "2.5E-3") counts when at least one digit follows the
+  // letter and its sign; otherwise the number ends before the letter.
+  if (any_digit && p != end && (*p == 'e' || *p == 'E')) {
+    const std::uint8_t* q = p + 1;
+    bool negative_exponent = false;
+    if (q != end && (*q == '+' || *q == '-')) negative_exponent = *q++ == '-';
+    if (q != end && is_digit(*q)) {
+      while (q != end && is_digit(*q))
+        ++q;
+      position = static_cast<std::uint64_t>(q - data.data());
+      const double value = exponent_value(digits_begin, q, significant > 0, negative_exponent);
+      return Token::of_number(negative ? -value : value);
+    }
   }
   position = static_cast<std::uint64_t>(p - data.data());
 
