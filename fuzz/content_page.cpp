@@ -11,21 +11,14 @@
 #include "content/interpreter.h"
 #include "content/limits.h"
 #include "core/file.h"
-#include "object_sections.h"
+#include "page_sections.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tolvex;
-  const std::vector<ByteView> sections = fuzz::split_sections(ByteView(data, size));
-  const Object resources_object = fuzz::parse_section(sections[0]);
-  const Dictionary* resources = resources_object.as_dict();
-  const ByteView content = sections.size() > 1 ? sections[1] : ByteView();
-  const PdfFile file = fuzz::file_with_objects(sections, 2);
-
-  ContentInterpreter in(&file, resources ? *resources : Dictionary());
   // Pictures are decoded too: their decoders have harnesses of their own, but
   // their placement (clips, crops, the record budget) is reached only here.
-  in.place_images = true;
-  run_content(in, content, 0);
+  fuzz::InterpretedPage page = fuzz::interpret_sections(ByteView(data, size), true);
+  ContentInterpreter& in = page.interpreter;
 
   if (in.state_stack.size() > kMaxSavedStates) __builtin_trap();
   if (in.record_bytes_left > kPageRecordBytes) __builtin_trap();

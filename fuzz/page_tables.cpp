@@ -10,7 +10,7 @@
 #include "core/file.h"
 #include "layout/detect_tables.h"
 #include "layout/layout.h"
-#include "object_sections.h"
+#include "page_sections.h"
 
 namespace {
 
@@ -28,15 +28,8 @@ void check(const std::vector<tolvex::Table>& tables) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tolvex;
-  const std::vector<ByteView> sections = fuzz::split_sections(ByteView(data, size));
-  const Object resources_object = fuzz::parse_section(sections[0]);
-  const Dictionary* resources = resources_object.as_dict();
-  const ByteView content = sections.size() > 1 ? sections[1] : ByteView();
-  const PdfFile file = fuzz::file_with_objects(sections, 2);
-
-  ContentInterpreter in(&file, resources ? *resources : Dictionary());
-  in.place_images = false;
-  run_content(in, content, 0);
+  fuzz::InterpretedPage interpreted = fuzz::interpret_sections(ByteView(data, size), false);
+  ContentInterpreter& in = interpreted.interpreter;
   const PageLayout page =
       layout_page(in.output.runs.take_vector(), {}, std::move(in.output.paths), 0, 612, 792, 0);
   check(detect_tables_for_excel(page.paths, page.lines, page.width, page.height));
