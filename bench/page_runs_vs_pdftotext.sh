@@ -5,8 +5,8 @@
 # is the goal) and both peak memories (ours below 1 GB is the goal). The page
 # records at most kPageRecordBytes (src/content/limits.h), so it converts within
 # a fixed budget; the characters each tool wrote are printed too. Then converts
-# it once more under a 2 GB address-space limit, which must succeed (or fail
-# with a message, never abort).
+# it once more under address-space limits of 2 GB and 700 MiB, which must
+# succeed or fail with a message ("out of memory" for the smaller), never abort.
 #
 #   bench/page_runs_vs_pdftotext.sh [CLI] [RUNS] [STRINGS]
 #
@@ -68,13 +68,17 @@ printf '%-10s %10s %10s %12s\n' pdftotext "$theirs" "$(mib "$theirs_peak")" \
 echo "time ratio: $(ratio "$ours" "$theirs")"
 echo "peak memory below 1 GB: $(awk -v k="$ours_peak" 'BEGIN { print (k * 1024 < 1e9 ? "yes" : "no") }')"
 
-# Under a 2 GB address-space limit the conversion succeeds, or fails with a
-# message; an abort (status 134) or a signal fails the script.
-status=0
-(ulimit -v 2097152 && "$cli" text "$work/page.pdf" "$work/limited.txt") 2>"$work/err" || status=$?
-if [ "$status" -ge 128 ]; then
-  echo "under a 2 GB limit: killed by signal $((status - 128))" >&2
-  cat "$work/err" >&2
-  exit 1
-fi
-echo "under a 2 GB limit: exit status $status $(head -c 200 "$work/err")"
+# Under an address-space limit the conversion succeeds, or fails with a message
+# ("out of memory" where the limit is too small for the page's records); an
+# abort (status 134) or another signal fails the script.
+for limit_kib in 2097152 716800; do
+  status=0
+  (ulimit -v "$limit_kib" && "$cli" text "$work/page.pdf" "$work/limited.txt") 2>"$work/err" ||
+    status=$?
+  if [ "$status" -ge 128 ]; then
+    echo "under a limit of $((limit_kib / 1024)) MiB: killed by signal $((status - 128))" >&2
+    cat "$work/err" >&2
+    exit 1
+  fi
+  echo "under a limit of $((limit_kib / 1024)) MiB: exit status $status $(tr '\n' ' ' <"$work/err" | head -c 200)"
+done
