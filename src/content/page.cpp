@@ -167,6 +167,9 @@ PageContent interpret_page(const Page& page, const PdfFile& file, ContentCache& 
 
 void place_image(ContentInterpreter& in, const Stream& image, std::optional<std::uint32_t> number) {
   if (!in.file || !in.place_images) return;
+  // A budget that cannot hold even the record keeps no picture: it is not even
+  // decoded.
+  if (in.record_bytes_left < sizeof(PlacedImage)) return;
   const PdfFile& file = *in.file;
 
   // An image mask paints in the fill colour, so its picture depends on it.

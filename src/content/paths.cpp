@@ -130,12 +130,7 @@ Rgb blend_towards_white(Rgb color, double alpha) {
 }
 
 bool take_record_bytes(ContentInterpreter& in, std::uint64_t bytes) {
-  if (bytes > in.record_bytes_left) {
-    // Nothing after a refused record is kept either, so that the page's records
-    // keep their order without gaps.
-    in.record_bytes_left = 0;
-    return false;
-  }
+  if (bytes > in.record_bytes_left) return false;
   in.record_bytes_left -= bytes;
   return true;
 }

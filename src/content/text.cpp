@@ -107,8 +107,8 @@ void next_line(ContentInterpreter& in, double tx, double ty) {
 void show_text(ContentInterpreter& in, ByteView bytes) {
   const GraphicsState& gs = in.state;
   if (!gs.font) return;
-  // Once the page's record budget cannot hold a run, nothing more is shown:
-  // whatever the string would record is left out, and so is all that follows.
+  // Once the page's record budget cannot hold even a run of inline text, no
+  // string can be recorded any more, and none is decoded.
   if (in.record_bytes_left < sizeof(TextRun) && !gs.font->outline_glyphs) return;
   // The state keeps its share while the string is shown.
   const std::shared_ptr<const Font> font_share = gs.font;
