@@ -24,7 +24,7 @@ public:
   SharedText(const SharedText& other) noexcept : block_(other.block_) { retain(); }
   SharedText(SharedText&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
   SharedText& operator=(const SharedText& other) noexcept {
-    if (block_ != other.block_) {
+    if (this != &other && block_ != other.block_) {
       release();
       block_ = other.block_;
       retain();

@@ -116,7 +116,9 @@ Result<Object> Parser::parse_object() {
           (token.kind == TokenKind::Keyword ||
            token.kind == (frame.is_dictionary ? TokenKind::ArrayEnd : TokenKind::DictionaryEnd));
       bool closed = ends_object;
-      if (ends_object) push_back_token(std::move(token));
+      // "endobj" is given back for every enclosing container, and at last for
+      // the indirect object, to close in turn.
+      if (ends_object) push_back_token(Token::keyword("endobj"));
       if (!frame.is_dictionary) {
         if (stray) continue;
         if (token.kind == TokenKind::Eof) return fail(Error::parse("Unterminated array."));

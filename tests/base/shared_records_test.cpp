@@ -62,7 +62,8 @@ TEST(ChunkedList, GrowsInChunksKeepsOrderAndHandsOverOnce) {
   moved_from.push_back(1);
   ChunkedList<int> moved_to = std::move(moved_from);
   EXPECT_EQ(moved_to.size(), 1u);
-  EXPECT_TRUE(moved_from.empty());
+  // A list moved from is left empty, ready for use again.
+  EXPECT_TRUE(moved_from.empty()); // NOLINT(bugprone-use-after-move)
 }
 
 } // namespace
