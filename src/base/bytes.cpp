@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 
 namespace tolvex {
 
@@ -47,28 +48,75 @@ std::string temporary_name(const std::string& path, unsigned attempt) {
   return name;
 }
 
+const char* file_kind_text(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+std::string decimal_text(std::uint64_t value) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  return std::string(digits, result.ptr);
+}
+
 } // namespace
 
-std::expected<Bytes, std::error_code> read_whole_file(const std::string& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::unexpected(last_os_error());
+std::expected<Bytes, std::string> read_regular_file(const std::string& path,
+                                                    std::uint64_t max_size) {
+  // What the path names is looked at before it is opened at all; the open file
+  // is looked at again, in case the path changed in between. Without
+  // O_NONBLOCK, opening a FIFO that has no writer would wait for one forever.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) {
+    return std::unexpected(os_error_description(last_os_error()));
+  }
+  if (!S_ISREG(named.st_mode)) {
+    return std::unexpected(path + " is " + file_kind_text(named.st_mode) + ", not a regular file");
+  }
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) return std::unexpected(os_error_description(last_os_error()));
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return std::unexpected(last_os_error());
-  if (S_ISDIR(info.st_mode))
-    return std::unexpected(std::make_error_code(std::errc::is_a_directory));
-  Bytes data;
-  if (info.st_size > 0) data.reserve(static_cast<std::size_t>(info.st_size));
-  std::uint8_t chunk[1 << 16];
-  for (;;) {
-    ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+  if (::fstat(fd.get(), &info) != 0) {
+    return std::unexpected(os_error_description(last_os_error()));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return std::unexpected(path + " is " + file_kind_text(info.st_mode) + ", not a regular file");
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > max_size || size > std::numeric_limits<std::size_t>::max()) {
+    return std::unexpected(path + " holds " + decimal_text(size) +
+                           " bytes, more than the limit of " + decimal_text(max_size));
+  }
+  // The file was sized once: bytes it gains while being read are not taken, and
+  // one that shrinks gives what it still holds.
+  Bytes data(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t got = ::read(fd.get(), data.data() + done, data.size() - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(last_os_error());
+      return std::unexpected(os_error_description(last_os_error()));
     }
     if (got == 0) break;
-    data.insert(data.end(), chunk, chunk + got);
+    done += static_cast<std::size_t>(got);
   }
+  data.resize(done);
   return data;
+}
+
+std::expected<Bytes, std::string> read_whole_file(const std::string& path) {
+  return read_regular_file(path, std::numeric_limits<std::uint64_t>::max());
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 std::expected<AtomicFileWriter, std::error_code> AtomicFileWriter::create(const std::string& path,

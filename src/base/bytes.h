@@ -45,8 +45,21 @@ inline std::uint64_t read_be(ByteView data, std::size_t at, std::size_t width) {
   return value;
 }
 
-// Reads a whole file into memory.
-std::expected<Bytes, std::error_code> read_whole_file(const std::string& path);
+// Reads a whole regular file of at most `max_size` bytes into memory, in one
+// piece once its size is known. A path that names a directory, a device, a FIFO
+// or a socket fails at once (it is opened without waiting for a writer and never
+// read), and so does a file larger than `max_size`, before any byte is read. The
+// failure is a message: the system's description of the error, "PATH is a FIFO,
+// not a regular file" (a directory, a character device, a block device, a
+// socket) or "PATH holds N bytes, more than the limit of L".
+std::expected<Bytes, std::string> read_regular_file(const std::string& path,
+                                                    std::uint64_t max_size);
+// The same without a size limit.
+std::expected<Bytes, std::string> read_whole_file(const std::string& path);
+
+// Whether two paths name the same existing file (the same device and inode), as
+// links and other spellings of one path do. False when either cannot be found.
+bool same_file(const std::string& a, const std::string& b);
 
 // Writes `data` to a temporary file in the target's folder and renames it over
 // `path` once complete, so a failed write never destroys an existing file. With

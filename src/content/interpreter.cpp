@@ -667,6 +667,20 @@ void run_content(ContentInterpreter& interpreter, ByteView content, unsigned dep
       execute_operator(interpreter, token.text(), operands.view(), lexer, depth);
       operands.clear();
       break;
+    case TokenKind::String: {
+      // "(…) Tj", the commonest pair of all, shows the string straight from the
+      // token: no operand is made of it, so a page of a million strings makes
+      // no allocation per string on the way.
+      const std::uint64_t after_string = lexer.position;
+      if (next_content_token(lexer).is_keyword("Tj")) {
+        show_text(interpreter, token.bytes());
+        operands.clear();
+        break;
+      }
+      lexer.position = after_string;
+      operands.push(*simple_object(token));
+      break;
+    }
     default: operands.push(*simple_object(token)); break;
     }
   }

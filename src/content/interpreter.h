@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/chunked_list.h"
 #include "base/geometry.h"
 #include "content/limits.h"
 #include "content/page_content.h"
@@ -76,7 +77,9 @@ using FontCache = std::unordered_map<std::string, std::shared_ptr<const Font>>;
 // forms and its annotation appearances all run on the same interpreter, so the
 // lists and the counters accumulate over the page.
 struct ContentOutput {
-  std::vector<TextRun> runs;
+  // Chunked, so that a page of millions of runs is never held twice while it
+  // grows.
+  ChunkedList<TextRun> runs;
   std::vector<PlacedImage> images;
   std::vector<PaintedPath> paths;
   std::uint64_t failed_images = 0;
@@ -140,8 +143,18 @@ struct ContentInterpreter {
   std::uint64_t nested_runs_left = kNestedRunsPerPage;
   std::uint64_t nested_bytes_left = kNestedBytesPerPage;
   std::uint64_t paint_units_left = kPaintUnitsPerPage;
+  // Memory the page's records may still take (kPageRecordBytes).
+  std::uint64_t record_bytes_left = kPageRecordBytes;
   // Segments in the current path.
   std::size_t path_segments = 0;
+
+  // The shared base-font name of each font that showed text, so that all runs
+  // of a font share one copy of it.
+  struct RunFontName {
+    std::shared_ptr<const Font> font;
+    SharedText name;
+  };
+  std::unordered_map<const Font*, RunFontName> run_font_names;
 
   ContentInterpreter() = default;
   ContentInterpreter(const PdfFile* pdf, Dictionary page_resources)
@@ -225,8 +238,16 @@ void end_path(ContentInterpreter& interpreter);
 // W and W*: the current path becomes the pending clip.
 void set_clip(ContentInterpreter& interpreter);
 
+// Takes `bytes` from the page's record budget; false, and nothing taken, when
+// the budget cannot hold them.
+bool take_record_bytes(ContentInterpreter& interpreter, std::uint64_t bytes);
+// What a record holds on the heap beyond its own size: a string's buffer when it
+// does not fit inline, a vector's capacity.
+std::uint64_t heap_bytes(const std::string& text);
+
 // Appends a painted path with the next paint sequence number. False, and nothing
-// recorded, when it has no subpath or the page's allowance for paths is spent.
+// recorded, when it has no subpath or the page's allowance for paths or its
+// record budget is spent.
 bool record_painted_path(ContentInterpreter& interpreter, PaintedPath path);
 // A colour blended towards white by an opacity: unchanged at 1 or more.
 Rgb blend_towards_white(Rgb color, double alpha);

@@ -18,6 +18,13 @@ inline constexpr std::size_t kMaxSavedStates = 4096;
 
 // ---- What one page may run and record -----------------------------------------
 
+// The memory one page's records may take in all: text runs (the record and
+// text beyond its inline buffer), painted paths (records, subpaths and
+// segments) and placed pictures (record and file bytes). A record that would
+// pass what is left is left out (a smaller one after it may still fit), so a
+// page of millions of shown strings converts within a fixed budget.
+inline constexpr std::uint64_t kPageRecordBytes = std::uint64_t{512} << 20;
+
 // Nested contents (forms and appearances) one page may run, and their decoded
 // bytes in all, so that forms invoking each other many times over cannot run
 // without end.

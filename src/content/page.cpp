@@ -104,7 +104,7 @@ PageContent interpret(const Page& page, const PdfFile& file, ContentCache* cache
     for (const Object& element : *annotations)
       run_annotation(in, element);
   }
-  return PageContent{.runs = std::move(in.output.runs),
+  return PageContent{.runs = in.output.runs.take_vector(),
                      .images = std::move(in.output.images),
                      .paths = std::move(in.output.paths),
                      .fonts = embeddable_fonts(in),
@@ -168,6 +168,9 @@ PageContent interpret_page(const Page& page, const PdfFile& file, ContentCache& 
 
 void place_image(ContentInterpreter& in, const Stream& image, std::optional<std::uint32_t> number) {
   if (!in.file || !in.place_images) return;
+  // A budget that cannot hold even the record keeps no picture: it is not even
+  // decoded.
+  if (in.record_bytes_left < sizeof(PlacedImage)) return;
   const PdfFile& file = *in.file;
 
   // An image mask paints in the fill colour, so its picture depends on it.
@@ -222,6 +225,7 @@ void place_image(ContentInterpreter& in, const Stream& image, std::optional<std:
     rotation = m.b > 0 ? 270 : 90;
   }
 
+  if (!take_record_bytes(in, sizeof(PlacedImage) + picture->bytes.capacity())) return;
   PlacedImage placed;
   placed.image = std::move(*picture);
   placed.x0 = clipped.x0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "base/shared_text.h"
 #include "font/embeddable.h"
 #include "image/encoded_image.h"
 
@@ -15,11 +16,12 @@ namespace tolvex {
 
 // One shown string.
 struct TextRun {
-  std::string text;      // the texts of the visible glyphs, UTF-8
-  std::string font_name; // the font's BaseFont
-  double x = 0, y = 0;   // device origin of the first visible glyph, rise included
-  double width = 0;      // device advance of the visible glyphs
-  double size = 0;       // device font size
+  std::string text; // the texts of the visible glyphs, UTF-8
+  // The font's BaseFont, shared by the runs of one font.
+  SharedText font_name;
+  double x = 0, y = 0; // device origin of the first visible glyph, rise included
+  double width = 0;    // device advance of the visible glyphs
+  double size = 0;     // device font size
   double char_spacing = 0;
   double angle = 0;            // direction of the text's x axis, degrees, -180..180
   double horizontal_scale = 1; // 1.0 = 100 %

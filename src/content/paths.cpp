@@ -129,6 +129,17 @@ Rgb blend_towards_white(Rgb color, double alpha) {
   return {blend(color.red), blend(color.green), blend(color.blue)};
 }
 
+bool take_record_bytes(ContentInterpreter& in, std::uint64_t bytes) {
+  if (bytes > in.record_bytes_left) return false;
+  in.record_bytes_left -= bytes;
+  return true;
+}
+
+std::uint64_t heap_bytes(const std::string& text) {
+  static const std::size_t inline_capacity = std::string().capacity();
+  return text.capacity() > inline_capacity ? text.capacity() + 1 : 0;
+}
+
 bool record_painted_path(ContentInterpreter& in, PaintedPath path) {
   std::erase_if(path.subpaths, [](const Subpath& s) { return s.segments.empty(); });
   if (path.subpaths.empty()) return false;
@@ -137,6 +148,11 @@ bool record_painted_path(ContentInterpreter& in, PaintedPath path) {
     units += subpath.segments.size() + 1;
   }
   if (units > in.paint_units_left) return false;
+  std::uint64_t bytes = sizeof(PaintedPath) + path.subpaths.capacity() * sizeof(Subpath);
+  for (const Subpath& subpath : path.subpaths) {
+    bytes += subpath.segments.capacity() * sizeof(PathSegment);
+  }
+  if (!take_record_bytes(in, bytes)) return false;
   in.paint_units_left -= units;
   path.seq = ++in.output.paint_seq;
   in.output.paths.push_back(std::move(path));

@@ -102,6 +102,13 @@ std::optional<FontResource> find_font_resource(const ContentInterpreter& in,
   return found;
 }
 
+// The font's base-font name as the runs of the page share it.
+SharedText run_font_name(ContentInterpreter& in, const std::shared_ptr<const Font>& font) {
+  auto [entry, inserted] = in.run_font_names.try_emplace(font.get());
+  if (inserted) entry->second = {font, SharedText(font->base_font)};
+  return entry->second.name;
+}
+
 } // namespace
 
 void next_line(ContentInterpreter& in, double tx, double ty) {
@@ -114,6 +121,9 @@ void next_line(ContentInterpreter& in, double tx, double ty) {
 void show_text(ContentInterpreter& in, ByteView bytes) {
   const GraphicsState& gs = in.state;
   if (!gs.font) return;
+  // Once the page's record budget cannot hold even a run of inline text, no
+  // string can be recorded any more, and none is decoded.
+  if (in.record_bytes_left < sizeof(TextRun) && !gs.font->outline_glyphs) return;
   // The state keeps its share while the string is shown.
   const std::shared_ptr<const Font> font_share = gs.font;
   const Font& font = *font_share;
@@ -196,9 +206,10 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
   const bool fill_and_stroke = gs.render_mode == 2 || gs.render_mode == 6;
   const bool fake_bold =
       fill_and_stroke && gs.line_width * column_y_norm(gs.ctm) >= 0.01 * std::fabs(device_size);
+  if (!take_record_bytes(in, sizeof(TextRun) + heap_bytes(text))) return;
   TextRun run;
   run.text = std::move(text);
-  run.font_name = font.base_font;
+  run.font_name = run_font_name(in, font_share);
   run.x = origin_x;
   run.y = origin_y;
   run.width = width;

@@ -15,6 +15,7 @@
 #include "core/file_state.h"
 #include "core/filters.h"
 #include "core/lexer.h"
+#include "core/limits.h"
 #include "core/parser.h"
 
 namespace tolvex {
@@ -557,8 +558,8 @@ Result<PdfFile> PdfFile::load(const std::string& path, std::optional<std::string
   if (!std::filesystem::exists(path, status_error) || status_error) {
     return fail(Error::io("PDF file not found: " + path));
   }
-  auto data = read_whole_file(path);
-  if (!data) return fail(Error::io(os_error_description(data.error())));
+  auto data = read_regular_file(path, kMaxPdfFileSize);
+  if (!data) return fail(Error::io(std::move(data.error())));
   return from_bytes(path, std::move(*data), password);
 }
 

@@ -86,7 +86,7 @@ public:
   bool linearized() const; // "/Linearized" occurs in the first 1024 bytes
   // The merged trailer: the newest value of each key.
   const Dictionary& trailer() const;
-  bool encrypted() const; // the trailer has an Encrypt entry that is not null
+  bool encrypted() const; // the trailer's Encrypt entry leads to a dictionary
   // Whether the file has been scanned for object headers: damage made opening
   // rebuild the cross-reference map or a lookup search for a misplaced object.
   bool scanned() const;
@@ -110,9 +110,11 @@ private:
 };
 
 // Installs the decryptor for the trailer's Encrypt entry: drops any previous
-// one, sets `encrypted()` when Encrypt is present and not null, and fails with
-// PasswordRequired (the path as message) when the file cannot be decrypted with
-// this password. Called by PdfFile::load, again after a repair.
+// one, sets `encrypted()` when Encrypt leads to a dictionary (an entry that leads
+// to nothing else leaves the file unencrypted), fails with Unsupported
+// ("unsupported security handler: NAME") for a handler other than the standard
+// one and with PasswordRequired (the path as message) when the file cannot be
+// decrypted with this password. Called by PdfFile::load, again after a repair.
 Result<void> setup_security(PdfFile& file, ByteView password);
 
 // Scans the whole file for object headers ("N G obj") into the state's

@@ -447,6 +447,11 @@ bool is_decoded_filter(std::string_view name) {
 Result<Bytes> decode_stream_data(const Stream& stream, const ObjectResolver& resolve,
                                  std::size_t limit) {
   const std::vector<std::string> filters = filter_list(stream.dictionary, resolve);
+  if (filters.size() > kMaxStreamFilters) {
+    return fail(Error::filter("Filter chain of " + std::to_string(filters.size()) +
+                              " filters is longer than " + std::to_string(kMaxStreamFilters) +
+                              "."));
+  }
   const std::vector<std::optional<Dictionary>> params = parameter_list(stream.dictionary, resolve);
 
   // The stored bytes are read in place; the first filter makes the first copy.

@@ -35,16 +35,17 @@ constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1
                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The nearest double of a text of digits with at most one point (no sign), for
-// texts beyond the fast path of read_number. Too large gives infinity, too small 0.
-double slow_decimal_value(const std::uint8_t* begin, const std::uint8_t* end,
-                          bool integer_nonzero) {
+// The nearest double of a text of digits with at most one point and perhaps an
+// exponent (no leading sign), for texts beyond the fast path of read_number.
+// Beyond the range of doubles it gives infinity when `overflows` (the text is
+// too large), else 0 (too small).
+double slow_decimal_value(const std::uint8_t* begin, const std::uint8_t* end, bool overflows) {
   double value = 0;
   const char* first = reinterpret_cast<const char*>(begin);
   const char* last = reinterpret_cast<const char*>(end);
-  auto result = std::from_chars(first, last, value, std::chars_format::fixed);
+  auto result = std::from_chars(first, last, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
-    return integer_nonzero ? std::numeric_limits<double>::infinity() : 0.0;
+    return overflows ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return result.ec == std::errc() ? value : 0.0;
 }
@@ -183,6 +184,21 @@ Token Lexer::read_number() {
       take_digit(*p++);
     fraction_digits = static_cast<std::size_t>(p - fraction_begin);
     any_digit = any_digit || fraction_digits > 0;
+  }
+  // An exponent ("1e30", "2.5E-3") counts when at least one digit follows the
+  // letter and its sign; otherwise the number ends before the letter.
+  if (any_digit && p != end && (*p == 'e' || *p == 'E')) {
+    const std::uint8_t* q = p + 1;
+    bool negative_exponent = false;
+    if (q != end && (*q == '+' || *q == '-')) negative_exponent = *q++ == '-';
+    if (q != end && is_digit(*q)) {
+      while (q != end && is_digit(*q))
+        ++q;
+      position = static_cast<std::uint64_t>(q - data.data());
+      const double value =
+          slow_decimal_value(digits_begin, q, significant > 0 && !negative_exponent);
+      return Token::of_number(negative ? -value : value);
+    }
   }
   position = static_cast<std::uint64_t>(p - data.data());
 

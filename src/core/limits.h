@@ -7,12 +7,23 @@
 
 namespace tolvex {
 
+// ---- Files ----------------------------------------------------------------------
+
+// The largest PDF file that is opened: it is read whole into memory, so a larger
+// one (or a sparse file claiming terabytes) is refused before a byte is read.
+inline constexpr std::uint64_t kMaxPdfFileSize = std::uint64_t{4} << 30;
+
 // ---- Streams and parsing ------------------------------------------------------
 
 // The most bytes one stream may decode to. A filter whose output would grow past
 // it fails as a Filter error ("<filter> failed: output exceeds 268435456 bytes"),
 // so a small stream cannot make the process run out of memory.
 inline constexpr std::size_t kMaxDecodedStreamSize = std::size_t{256} << 20;
+
+// The most filters one stream may list. Real files chain two or three; a longer
+// chain fails to decode like any broken stream ("Filter chain of N filters is
+// longer than 16."), since every step may cost up to the decoded size above.
+inline constexpr std::size_t kMaxStreamFilters = 16;
 
 // Arrays and dictionaries nested deeper than this fail to parse.
 inline constexpr std::size_t kMaxObjectNesting = 256;

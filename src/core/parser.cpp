@@ -169,30 +169,60 @@ Result<Object> Parser::parse_object() {
 
     if (!frames.empty()) {
       Frame& frame = frames.back();
+      // Inside a container, a token that cannot start a value ("}", a stray
+      // keyword, the wrong closer) is skipped and the rest is kept; "endobj"
+      // closes every open container, so an object cut short keeps what it holds.
+      const bool ends_object = token.is_keyword("endobj");
+      const bool stray =
+          !ends_object &&
+          (token.kind == TokenKind::Keyword ||
+           token.kind == (frame.is_dictionary ? TokenKind::ArrayEnd : TokenKind::DictionaryEnd));
+      bool closed = ends_object;
+      // "endobj" is given back for every enclosing container, and at last for
+      // the indirect object, to close in turn.
+      if (ends_object) push_back_token(Token::keyword("endobj"));
       if (!frame.is_dictionary) {
+        if (stray) continue;
         if (token.kind == TokenKind::Eof) return fail(Error::parse("Unterminated array."));
-        if (token.kind == TokenKind::ArrayEnd) {
+        closed = closed || token.kind == TokenKind::ArrayEnd;
+        if (closed) {
           value = Object(Array(std::move(frame.items)));
           frames.pop_back();
           have_value = true;
         }
-      } else if (!frame.has_key) {
-        bool closed = token.kind == TokenKind::DictionaryEnd;
-        if (token.kind == TokenKind::Eof) return fail(Error::parse("Unterminated dictionary."));
-        if (token.kind == TokenKind::Name) {
-          frame.key = std::string(token.text());
-          Token next = read_token();
-          if (next.kind == TokenKind::DictionaryEnd) {
-            // A key right before ">>" has the value null.
+      } else {
+        if (frame.has_key) {
+          if (stray) continue;
+          // A key whose value is missing takes null.
+          if (ends_object || token.kind == TokenKind::DictionaryEnd) {
             frame.set(std::move(frame.key), Object());
+            frame.has_key = false;
             closed = true;
-          } else {
-            frame.has_key = true;
-            token = std::move(next);
           }
         } else if (!closed) {
-          // Anything else in the place of a key is dropped.
-          continue;
+          closed = token.kind == TokenKind::DictionaryEnd;
+          if (token.kind == TokenKind::Eof) return fail(Error::parse("Unterminated dictionary."));
+          if (token.kind == TokenKind::Name) {
+            frame.key = std::string(token.text());
+            Token next = read_token();
+            if (next.kind == TokenKind::DictionaryEnd) {
+              // A key right before ">>" has the value null.
+              frame.set(std::move(frame.key), Object());
+              closed = true;
+            } else {
+              frame.has_key = true;
+              token = std::move(next);
+              // The value is read below; a stray token in its place comes back
+              // round to be skipped.
+              if (token.kind == TokenKind::Keyword || token.kind == TokenKind::ArrayEnd) {
+                push_back_token(std::move(token));
+                continue;
+              }
+            }
+          } else if (!closed) {
+            // Anything else in the place of a key is dropped.
+            continue;
+          }
         }
         if (closed) {
           Dictionary dictionary(std::move(frame.entries));

@@ -507,15 +507,24 @@ Result<void> setup_security(PdfFile& file, ByteView password) {
   file_state(file).encrypted = false;
   const Object* stored = file_state(file).trailer.get("Encrypt");
   if (stored == nullptr || stored->is_null()) return {};
-  file_state(file).encrypted = true;
   // A copy: the loads below may change the file's members.
   const Object encrypt_value = *stored;
   std::optional<std::uint32_t> encrypt_object;
   if (std::optional<ObjectRef> ref = encrypt_value.as_ref()) encrypt_object = ref->number;
   auto refused = [&file] { return fail(Error::password_required(file_state(file).path)); };
 
+  // An entry that leads to no dictionary (a dangling reference, a number, a
+  // stream) describes no encryption: the file is read as it is stored.
   std::optional<Dictionary> encrypt = resolve_dict(file, encrypt_value);
-  if (!encrypt) return refused();
+  if (!encrypt) return {};
+  file_state(file).encrypted = true;
+  // Only the standard handler is built in; any other is named, since no
+  // password can open it.
+  if (std::optional<std::string> handler = dict_get_name(file, *encrypt, "Filter");
+      handler != "Standard") {
+    return fail(Error::unsupported("unsupported security handler: " +
+                                   handler.value_or(std::string("(none)"))));
+  }
 
   Bytes id;
   if (const Object* stored_id = file_state(file).trailer.get("ID")) {

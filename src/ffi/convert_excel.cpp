@@ -20,7 +20,7 @@ namespace {
 
 ExportResult<ExcelReport> run_excel(const FileArguments& args, const ExcelOptions& options,
                                     const ConvertContext& context) {
-  auto document = open_for_export(args.input, args.password);
+  auto document = open_for_conversion(args.input, args.output, args.password);
   if (!document) return std::unexpected(std::move(document.error()));
   auto report = convert_excel(*document, args.output, options, context);
   if (!report) return std::unexpected(error_to_string(report.error()));

@@ -14,7 +14,7 @@ std::int32_t convert_text_status(const char* input, const char* password, const 
   return guarded_status("tolvex_convert_text", [&]() -> ExportResult<std::int32_t> {
     auto args = file_arguments(input, password, output);
     if (!args) return std::unexpected(std::move(args.error()));
-    auto document = open_for_export(args->input, args->password);
+    auto document = open_for_conversion(args->input, args->output, args->password);
     if (!document) return std::unexpected(std::move(document.error()));
     const TextOptions options; // every page, line breaks kept, furniture kept, CR LF
     auto report = convert_text(*document, args->output, options, context);

@@ -41,7 +41,7 @@ char* convert_word_with_context(const WordExportArguments& args, const ConvertCo
     if (!files) return std::unexpected(std::move(files.error()));
     auto selection = page_selection_arg(args.pages);
     if (!selection) return std::unexpected(std::move(selection.error()));
-    auto document = open_for_export(files->input, files->password);
+    auto document = open_for_conversion(files->input, files->output, files->password);
     if (!document) return std::unexpected(std::move(document.error()));
     // The OCR text is read only once the document has opened, so a missing
     // input is reported before a bad OCR text.
@@ -81,7 +81,7 @@ int32_t tolvex_convert_word(const char* input, const char* password, const char*
   return guarded_status("tolvex_convert_word", [&]() -> ExportResult<std::int32_t> {
     auto files = file_arguments(input, password, output);
     if (!files) return std::unexpected(std::move(files.error()));
-    auto document = open_for_export(files->input, files->password);
+    auto document = open_for_conversion(files->input, files->output, files->password);
     if (!document) return std::unexpected(std::move(document.error()));
     WordOptions options; // every page, pictures included, furniture kept
     options.flowing = mode == 1;

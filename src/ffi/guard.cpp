@@ -28,10 +28,14 @@ void report_fault(std::string_view export_name, const char* what) {
              stderr);
 }
 
-void abort_out_of_memory(std::string_view export_name) {
+void record_out_of_memory(std::string_view export_name) {
   std::fprintf(stderr, "tolvex: out of memory in %.*s\n", static_cast<int>(export_name.size()),
                export_name.data());
-  std::abort();
+  try {
+    record_error("out of memory");
+  } catch (const std::bad_alloc&) {
+    // Even the message found no memory: the previous last error stays.
+  }
 }
 
 void record_panic(std::string_view export_name) {

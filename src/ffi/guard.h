@@ -18,8 +18,10 @@ template <class T> using ExportResult = std::expected<T, std::string>;
 
 // Writes the short report of a caught fault to standard error.
 void report_fault(std::string_view export_name, const char* what);
-// Reports exhausted memory on standard error and ends the process.
-[[noreturn]] void abort_out_of_memory(std::string_view export_name);
+// Reports exhausted memory on standard error and records "out of memory" as the
+// calling thread's last error; the call then returns its fault result, and the
+// host goes on (whatever the call held has been released by then).
+void record_out_of_memory(std::string_view export_name);
 // Records "panic in <export_name>" as the calling thread's last error.
 void record_panic(std::string_view export_name);
 // A copy of the text in a fresh malloc allocation, released by tolvex_string_free.
@@ -38,7 +40,8 @@ R run_guarded(std::string_view export_name, Body&& body, OnSuccess&& on_success,
     }
     return on_success(std::move(*outcome));
   } catch (const std::bad_alloc&) {
-    abort_out_of_memory(export_name);
+    record_out_of_memory(export_name);
+    return faulted;
   } catch (const std::exception& fault) {
     report_fault(export_name, fault.what());
   } catch (...) {

@@ -61,7 +61,7 @@ void trim_back_white_space(std::string& text) {
 
 CellRun cell_run_of(const TextRun& run, std::string text) {
   return {.text = std::move(text),
-          .font = run.font_name,
+          .font = run.font_name.str(),
           .size = run.size,
           .x = run.x,
           .y = run.y,

@@ -99,5 +99,7 @@ std::optional<TextLine> build_rotated_line(std::vector<TextRun> runs, double ang
 // TAB, LF and CR become a space; other controls below U+0020 and U+007F..U+009F
 // are removed; everything else is kept.
 std::string clean_run_text(std::string_view text);
+// The same appended to `out`.
+void append_clean_run_text(std::string& out, std::string_view text);
 
 } // namespace tolvex

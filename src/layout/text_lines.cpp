@@ -133,7 +133,6 @@ void drop_duplicate_runs(std::vector<TextRun>& runs) {
   std::unordered_map<DuplicateKey, std::size_t, DuplicateKeyHash> groups;
   // The last kept run filed in each cell; earlier ones follow through `previous`.
   std::unordered_map<CellKey, std::size_t, CellKeyHash> cells;
-  groups.reserve(runs.size());
   cells.reserve(runs.size());
   std::vector<std::size_t> previous(runs.size(), kNoRun);
   std::vector<bool> keep(runs.size(), true);
@@ -232,6 +231,59 @@ std::vector<TextRun> take_runs(std::vector<TextRun>& runs, const RunIndices& ind
   return taken;
 }
 
+// Rearranges the runs in place so that position i holds what stood at
+// `order[i]`; `order` is a permutation of the positions. Following its cycles
+// moves each record once and needs no second array of records.
+void permute_runs(std::vector<TextRun>& runs, const RunIndices& order) {
+  std::vector<bool> done(runs.size(), false);
+  for (std::size_t start = 0; start < runs.size(); ++start) {
+    if (done[start]) continue;
+    TextRun held = std::move(runs[start]);
+    std::size_t at = start;
+    for (;;) {
+      done[at] = true;
+      const std::size_t from = order.at(at);
+      if (from == start) {
+        runs[at] = std::move(held);
+        break;
+      }
+      runs[at] = std::move(runs[from]);
+      at = from;
+    }
+  }
+}
+
+// Keeps the runs at `indices`, in that order, in the vector itself, so that a
+// page's largest row becomes its line without a second copy of its runs. The
+// other runs must have been taken already.
+std::vector<TextRun> keep_runs(std::vector<TextRun> runs, const RunIndices& indices) {
+  RunIndices order;
+  order.reserve(runs.size());
+  std::vector<bool> used(runs.size(), false);
+  for (std::size_t index : indices) {
+    order.push_back(index);
+    used.at(index) = true;
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (!used[i]) order.push_back(i);
+  }
+  permute_runs(runs, order);
+  runs.resize(indices.size());
+  return runs;
+}
+
+// Stable sort of runs by a float key (total order) through their indices: no
+// buffer of records, and none of the work when they are in order already.
+template <class Key> void sort_runs(std::vector<TextRun>& runs, Key key) {
+  const auto less = by_total_order(key);
+  if (std::is_sorted(runs.begin(), runs.end(), less)) return;
+  RunIndices order(runs.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  sort_by_key(order, runs, key);
+  permute_runs(runs, order);
+}
+
 // ---- Line text ------------------------------------------------------------------------
 
 // Combining marks alone: a mark that its producer set on its own, over the
@@ -251,9 +303,11 @@ bool only_combining_marks(std::string_view text) {
 template <class Start>
 std::string line_text(const std::vector<TextRun>& runs, double gap, Start start) {
   std::string text;
+  std::string cleaned; // one buffer for every run's cleaned text
   std::optional<double> prev_end;
   for (const TextRun& run : runs) {
-    std::string cleaned = clean_run_text(run.text);
+    cleaned.clear();
+    append_clean_run_text(cleaned, run.text);
     if (cleaned.empty()) continue;
     const double at = start(run);
     const bool marks = prev_end && only_combining_marks(cleaned);
@@ -279,6 +333,11 @@ double largest_size(const std::vector<TextRun>& runs) {
 std::string clean_run_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  append_clean_run_text(out, text);
+  return out;
+}
+
+void append_clean_run_text(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte == 0x09 || byte == 0x0A || byte == 0x0D) {
@@ -293,11 +352,10 @@ std::string clean_run_text(std::string_view text) {
       out.push_back(text[i]);
     }
   }
-  return out;
 }
 
 std::optional<TextLine> build_horizontal_line(std::vector<TextRun> runs) {
-  std::stable_sort(runs.begin(), runs.end(), by_total_order([](const TextRun& r) { return r.x; }));
+  sort_runs(runs, [](const TextRun& r) { return r.x; });
   const double g = largest_size(runs);
   std::string text =
       line_text(runs, std::max(0.18 * g, 1.0), [](const TextRun& run) { return run.x; });
@@ -325,7 +383,7 @@ std::optional<TextLine> build_horizontal_line(std::vector<TextRun> runs) {
 std::optional<TextLine> build_rotated_line(std::vector<TextRun> runs, double angle, double cos,
                                            double sin) {
   auto along = [cos, sin](const TextRun& run) { return run.x * cos + run.y * sin; };
-  std::stable_sort(runs.begin(), runs.end(), by_total_order(along));
+  sort_runs(runs, along);
   const double t = std::fmax(1.0, largest_size(runs));
   std::string text = line_text(runs, std::max(0.18 * t, 1.0), along);
   if (text.empty()) return std::nullopt;
@@ -394,9 +452,19 @@ std::vector<TextLine> group_runs_into_lines(std::vector<TextRun> runs) {
     for (std::size_t i = 0; i < keyed.size(); ++i)
       horizontal[i] = keyed[i].index;
   }
-  for (const RunIndices& row : form_rows(horizontal, runs, [](const TextRun& r) { return r.y; })) {
-    if (auto line = build_horizontal_line(take_runs(runs, row))) lines.push_back(std::move(*line));
+  // The largest row keeps the page's vector of runs and is built last, once
+  // every other run has been taken out, so that no page holds its runs twice.
+  const std::vector<RunIndices> rows =
+      form_rows(horizontal, runs, [](const TextRun& r) { return r.y; });
+  std::size_t largest_row = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].size() > rows[largest_row].size()) largest_row = r;
   }
+  std::vector<std::optional<TextLine>> row_lines(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (r != largest_row) row_lines[r] = build_horizontal_line(take_runs(runs, rows[r]));
+  }
+  std::vector<TextLine> rotated_lines;
 
   // Rotated runs: groups of runs in content order whose angles lie within 2
   // degrees of the group's first run.
@@ -427,7 +495,7 @@ std::vector<TextLine> group_runs_into_lines(std::vector<TextRun> runs) {
       auto close = [&] {
         if (segment.empty()) return;
         if (auto line = build_rotated_line(take_runs(runs, segment), a, c, s)) {
-          lines.push_back(std::move(*line));
+          rotated_lines.push_back(std::move(*line));
         }
         segment.clear();
       };
@@ -441,6 +509,16 @@ std::vector<TextLine> group_runs_into_lines(std::vector<TextRun> runs) {
       close();
     }
   }
+
+  if (!rows.empty()) {
+    row_lines[largest_row] = build_horizontal_line(keep_runs(std::move(runs), rows[largest_row]));
+  }
+  lines.reserve(rows.size() + rotated_lines.size());
+  for (std::optional<TextLine>& line : row_lines) {
+    if (line) lines.push_back(std::move(*line));
+  }
+  for (TextLine& line : rotated_lines)
+    lines.push_back(std::move(line));
   return lines;
 }
 

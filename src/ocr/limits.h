@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tolvex {
 
@@ -15,5 +16,9 @@ inline constexpr int kMaxJsonDepth = 127;
 // below it, while a text of tiny array-form records would otherwise cost a
 // hundred times its size. Past it the reading fails with "OCR data too large".
 inline constexpr std::size_t kMaxOcrRecordBytes = std::size_t{1} << 30;
+
+// The largest OCR JSON file a host reads from disk to pass on (the command-line
+// host does); a larger one, a device or a FIFO is refused before it is read.
+inline constexpr std::uint64_t kMaxOcrFileSize = std::uint64_t{1} << 30;
 
 } // namespace tolvex

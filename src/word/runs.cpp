@@ -162,7 +162,7 @@ void emit_line_runs_with(WordParagraph& paragraph, std::span<const TextRun> runs
   const TextRun* prev = nullptr;
   std::optional<double> prev_gap;
   std::string family;
-  const std::string* family_font = nullptr;
+  const SharedText* family_font = nullptr;
   bool family_east_asian = false;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const TextRun& run = *order[i];

@@ -78,8 +78,55 @@ TEST(Bytes, PiecewiseWriterCommitsOnlyWhenAsked) {
 }
 
 TEST(Bytes, ReadingMissingFileOrFolderFails) {
-  EXPECT_FALSE(read_whole_file("/nonexistent/tolvex/file.pdf"));
-  EXPECT_FALSE(read_whole_file("/tmp"));
+  EXPECT_EQ(read_whole_file("/nonexistent/tolvex/file.pdf").error(), "No such file or directory");
+  EXPECT_EQ(read_whole_file("/tmp").error(), "/tmp is a directory, not a regular file");
+}
+
+// Only regular files are read: a device that never ends, a FIFO without a writer
+// (which would block an open) and a socket fail at once, naming what they are.
+TEST(Bytes, ReadingRefusesWhatIsNotARegularFile) {
+  const auto folder = fresh_folder("special");
+  const std::string fifo = (folder / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(read_whole_file(fifo).error(), fifo + " is a FIFO, not a regular file");
+  EXPECT_EQ(read_whole_file("/dev/zero").error(),
+            "/dev/zero is a character device, not a regular file");
+  // A link is followed to what it names.
+  std::filesystem::create_symlink("/dev/null", folder / "link");
+  EXPECT_EQ(read_whole_file((folder / "link").string()).error(),
+            (folder / "link").string() + " is a character device, not a regular file");
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Bytes, ReadingRefusesFilesAboveTheLimitBeforeReadingThem) {
+  const auto folder = fresh_folder("limit");
+  const std::string path = (folder / "f.bin").string();
+  ASSERT_TRUE(write_file_atomically(path, as_bytes("0123456789"), false));
+  EXPECT_EQ(read_regular_file(path, 10).value(), to_bytes("0123456789"));
+  EXPECT_EQ(read_regular_file(path, 9).error(), path + " holds 10 bytes, more than the limit of 9");
+  // A sparse file of 20 GiB claims its size without holding it.
+  const std::string sparse = (folder / "sparse.pdf").string();
+  { std::ofstream(sparse).put('%'); }
+  std::filesystem::resize_file(sparse, std::uintmax_t{20} << 30);
+  EXPECT_EQ(read_regular_file(sparse, std::uint64_t{4} << 30).error(),
+            sparse + " holds 21474836480 bytes, more than the limit of 4294967296");
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Bytes, SameFileThroughLinksAndOtherSpellings) {
+  const auto folder = fresh_folder("same");
+  const std::string path = (folder / "a.pdf").string();
+  ASSERT_TRUE(write_file_atomically(path, as_bytes("x"), false));
+  std::filesystem::create_hard_link(path, folder / "hard.pdf");
+  std::filesystem::create_symlink(path, folder / "soft.pdf");
+  EXPECT_TRUE(same_file(path, path));
+  EXPECT_TRUE(same_file(path, (folder / "." / "a.pdf").string()));
+  EXPECT_TRUE(same_file(path, (folder / "hard.pdf").string()));
+  EXPECT_TRUE(same_file(path, (folder / "soft.pdf").string()));
+  EXPECT_FALSE(same_file(path, (folder / "missing.pdf").string()));
+  ASSERT_TRUE(write_file_atomically((folder / "b.pdf").string(), as_bytes("x"), false));
+  EXPECT_FALSE(same_file(path, (folder / "b.pdf").string()));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Bytes, BigEndianNumbers) {

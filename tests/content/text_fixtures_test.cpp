@@ -38,7 +38,7 @@ Interpreted interpret(const std::string& name) {
   for (const Page& page : collect_pages(*file)) {
     ContentInterpreter in(&*file, page.resources);
     run_content(in, page_content(page, *file), 0);
-    out.runs.push_back(std::move(in.output.runs));
+    out.runs.push_back(in.output.runs.take_vector());
     out.paths.push_back(std::move(in.output.paths));
   }
   return out;

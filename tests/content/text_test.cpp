@@ -332,6 +332,36 @@ TEST_F(TextShowing, RunTextIsCappedButEveryGlyphAdvances) {
   EXPECT_DOUBLE_EQ(in.text_matrix.e, 2048 * 0.5); // missing width 500 each
 }
 
+// A page records within kPageRecordBytes: a run (its record and any text
+// beyond the inline buffer) or a path that would pass what is left is left out,
+// while a smaller record after it may still fit.
+TEST_F(TextShowing, PageRecordBudgetLeavesOutWhatPassesIt) {
+  ContentInterpreter in(file_.get(), resources_);
+  in.record_bytes_left = 3 * sizeof(TextRun) + 10;
+  run_content(in, as_bytes("BT /F1 10 Tf (A) Tj (AB) Tj (B) Tj (A) Tj ET 0 0 m 9 9 l S"), 0);
+  ASSERT_EQ(in.output.runs.size(), 3u);
+  EXPECT_EQ(in.output.runs[2].text, "B");
+  EXPECT_TRUE(in.output.paths.empty());
+  EXPECT_EQ(in.record_bytes_left, 10u);
+  EXPECT_EQ(in.output.paint_seq, 0u); // a refused path takes no number
+  // Runs of one font share one copy of its name.
+  EXPECT_EQ(in.output.runs[0].font_name.data(), in.output.runs[2].font_name.data());
+
+  // A long text pays for its buffer; the short run after it still fits.
+  ContentInterpreter long_text(file_.get(), resources_);
+  long_text.record_bytes_left = sizeof(TextRun) + 1000;
+  run_content(long_text, as_bytes("BT /F5 10 Tf <01> Tj /F1 10 Tf (A) Tj ET"), 0);
+  ASSERT_EQ(long_text.output.runs.size(), 1u);
+  EXPECT_EQ(long_text.output.runs[0].text, "A");
+
+  // Paths pay for their records, subpaths and segments.
+  ContentInterpreter paths(file_.get(), resources_);
+  paths.record_bytes_left = sizeof(PaintedPath) + 4 * sizeof(PathSegment) + 2 * sizeof(Subpath);
+  run_content(paths, as_bytes("0 0 m 1 1 l S 0 0 m 1 1 l 2 2 l 3 3 l 4 4 l S"), 0);
+  ASSERT_EQ(paths.output.paths.size(), 1u);
+  EXPECT_EQ(paths.output.paths[0].seq, 1u);
+}
+
 TEST_F(TextShowing, FontObjectsAreBuiltOncePerFile) {
   ContentInterpreter first = run("BT /F1 10 Tf (A) Tj /F4 10 Tf (B) Tj ET");
   ContentInterpreter second = run("BT /F1 10 Tf (A) Tj ET");

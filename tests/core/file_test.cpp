@@ -399,7 +399,7 @@ TEST(Repair, EncryptEntrySurvivesTheRepair) {
   pdf.startxref(5); // the first attempt reads no cross-reference data
   auto file = open_bytes(pdf.bytes());
   ASSERT_FALSE(file);
-  EXPECT_EQ(file.error().display(), "password required: in.pdf");
+  EXPECT_EQ(file.error().display(), "unsupported: unsupported security handler: NoSuchHandler");
 }
 
 TEST(Repair, UsesTheEntriesOfAScanMadeDuringTheFirstAttempt) {

@@ -536,6 +536,32 @@ TEST(DecodeStreamData, FlateFailureDiscardsEarlierOutput) {
   EXPECT_EQ(display(empty), "filter error: FlateDecode failed: incomplete deflate stream");
 }
 
+// Each step of a chain is capped, so their number is too: a stream listing
+// more than kMaxStreamFilters filters fails to decode, whatever they are.
+TEST(DecodeStreamData, ChainsLongerThanTheLimitFail) {
+  auto chain = [](std::size_t length) {
+    Array filters;
+    for (std::size_t i = 0; i < length; ++i)
+      filters.push_back(Object::name("ASCIIHexDecode"));
+    return Dictionary{{"Filter", Object(std::move(filters))}};
+  };
+  // Hex of hex of ... "A": each step halves nothing away, as "41" decodes to "A".
+  Bytes data = to_bytes("A");
+  for (std::size_t i = 0; i < kMaxStreamFilters; ++i) {
+    std::string hex;
+    for (std::uint8_t byte : data) {
+      hex += "0123456789ABCDEF"[byte >> 4];
+      hex += "0123456789ABCDEF"[byte & 15];
+    }
+    data = to_bytes(hex);
+  }
+  Result<Bytes> longest = decode_stream_data(stream_of(chain(kMaxStreamFilters), data));
+  ASSERT_TRUE(longest.has_value());
+  EXPECT_EQ(*longest, to_bytes("A"));
+  EXPECT_EQ(display(decode_stream_data(stream_of(chain(kMaxStreamFilters + 1), data))),
+            "filter error: Filter chain of 17 filters is longer than 16.");
+}
+
 TEST(DecodeStreamData, ResolvesReferencesThroughTheResolver) {
   std::map<std::uint32_t, Object> objects = {
       {2, Object::name("LZWDecode")},

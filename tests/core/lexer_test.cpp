@@ -100,7 +100,12 @@ TEST(Lexer, Numbers) {
   const std::vector<Case> cases = {
       {"--5", {"Number:0", "Number:-5"}},
       {"1.2.3", {"Number:1.2", "Number:0.3"}},
-      {"1e5", {"Number:1", "Keyword:e5"}},
+      // Exponents read as the number they write; a letter without digits after it
+      // ends the number.
+      {"1e3 2.5E-3 -1.5e+2 .5e1", {"Number:1000", "Number:0.0025", "Number:-150", "Number:5"}},
+      {"1e30", {"Number:1e+30"}},
+      {"1e 2E+ 3ex", {"Number:1", "Keyword:e", "Number:2", "Keyword:E+", "Number:3", "Keyword:ex"}},
+      {"1e2x", {"Number:100", "Keyword:x"}},
       {"00012", {"Number:12"}},
       {"5.", {"Number:5"}},
       {".5 +.5 -.5", {"Number:0.5", "Number:0.5", "Number:-0.5"}},
@@ -130,6 +135,10 @@ TEST(Lexer, Numbers) {
   std::string huge(400, '9');
   EXPECT_EQ(first_token(huge).number, std::numeric_limits<double>::infinity());
   EXPECT_EQ(first_token("-" + huge).number, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(first_token("1e400").number, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(first_token("-1e400").number, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(first_token("1e-400").number, 0.0);
+  EXPECT_EQ(first_token("0e400").number, 0.0);
   std::string tiny = "0." + std::string(400, '0') + "1";
   EXPECT_EQ(first_token(tiny).number, 0.0);
   EXPECT_TRUE(std::signbit(first_token("-" + tiny).number));

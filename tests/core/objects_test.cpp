@@ -52,7 +52,7 @@ TEST(LoadObject, ReferenceCyclesEndAfterSixtyFourLoads) {
 
 TEST(LoadObject, FailuresGiveNull) {
   PdfBuilder pdf = skeleton();
-  pdf.object(5, "<< /Unterminated [1 2 >>");
+  pdf.object(5, "} << /A 1 >>");
   pdf.object(6, "(six)");
   pdf.free(7);
   pdf.finish("/Root 1 0 R", {.offsets = {{6, 0}}});

@@ -133,17 +133,56 @@ TEST(Parser, MalformedObjectMessages) {
       {")", "Unexpected token ')' at offset 1."},
       {"[1 2", "Unterminated array."},
       {"[[[", "Unterminated array."},
-      {"[ 1 R ]", "Unexpected token 'R' at offset 5."},
       {"<< /A", "Unexpected end of data at offset 5."},
       {"<< /A 1", "Unterminated dictionary."},
-      {"<< /A ] >>", "Unexpected token 'ArrayEnd' at offset 7."},
-      {"[ << /A [ 1 } ] >> ]", "Unexpected token '}' at offset 13."},
+      // Skipped stray tokens leave the container to end the data.
+      {"[ 1 } ", "Unterminated array."},
+      {"<< /A } ", "Unexpected end of data at offset 8."},
       {"<<>> stream\nabc", "Unterminated stream at offset 12."},
       {"[<< /Length 2 >> stream\r\nab", "Unterminated stream at offset 25."},
   };
   for (const auto& [input, message] : cases) {
     EXPECT_EQ(parse_failure(input), message) << "input: " << input;
   }
+}
+
+// A token that cannot start a value is skipped inside a container and the rest
+// kept, so one bad token does not lose a page, a font's widths or the catalog;
+// "endobj" closes whatever is still open.
+TEST(Parser, StrayTokensInsideContainersAreSkipped) {
+  const std::vector<std::pair<std::string_view, Object>> cases = {
+      {"[1 2 } 3]", Array{num(1), num(2), num(3)}},
+      {"[ 1 R ]", Array{num(1)}},
+      {"[1 >> 2 { ) 3]", Array{num(1), num(2), num(3)}},
+      {"[0 0 1e30 1e30]", Array{num(0), num(0), num(1e30), num(1e30)}},
+      {"[1 2 endobj", Array{num(1), num(2)}},
+      {"[[1 << /A [2 endobj", Array{Array{num(1), Dictionary{{"A", Array{num(2)}}}}}},
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(parse_ok(input), expected) << "input: " << input;
+  }
+
+  // In a dictionary the key keeps the next value after the stray tokens, or null
+  // when the dictionary ends first.
+  Object dict = parse_ok("<< /A ] } 1 /B foo >> ");
+  ASSERT_TRUE(dict.as_dict());
+  EXPECT_EQ(keys_of(*dict.as_dict()), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(*dict.as_dict()->get("A"), num(1));
+  EXPECT_TRUE(dict.as_dict()->get("B")->is_null());
+  Object cut = parse_ok("<< /Type /Page /MediaBox [0 0 612 792 endobj");
+  ASSERT_TRUE(cut.as_dict());
+  EXPECT_EQ(*cut.as_dict()->get("MediaBox"), (Array{num(0), num(0), num(612), num(792)}));
+  EXPECT_TRUE(parse_ok("<< /A endobj").as_dict()->get("A")->is_null());
+
+  // An indirect object cut short by "endobj" ends there, and "endobj" is read
+  // once.
+  Parser parser(as_bytes("7 0 obj\n[1 (a) /N endobj\n8 0 obj 5 endobj"));
+  Result<IndirectObject> first = parser.parse_indirect_object(0);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->object, (Array{num(1), Object::string("a"), Object::name("N")}));
+  Token next = parser.read_token();
+  EXPECT_EQ(next.kind, TokenKind::Number);
+  EXPECT_EQ(next.number, 8);
 }
 
 TEST(Parser, DeepNestingFailsCleanly) {

@@ -545,32 +545,38 @@ TEST(SetupSecurity, ARepairedFileIsDecryptedAgain) {
   EXPECT_FALSE(PdfFile::from_bytes("made.pdf", to_bytes(text), "wrong").has_value());
 }
 
-TEST(SetupSecurity, RefusalsArePasswordRequiredWithThePath) {
+TEST(SetupSecurity, RefusedPasswordIsPasswordRequiredWithThePath) {
+  Result<PdfFile> file =
+      PdfFile::from_bytes("made.pdf", rc4_file("/Root 1 0 R /Encrypt 5 0 R"), "user");
+  ASSERT_FALSE(file.has_value());
+  EXPECT_EQ(file.error().display(), "password required: made.pdf");
+}
+
+// An Encrypt entry that leads to no dictionary describes no encryption, so the
+// file opens as stored; a dictionary naming another handler (or none) is
+// refused with that name, since no password can open it.
+TEST(SetupSecurity, MalformedEncryptEntries) {
   const std::string id = std::string("/ID [<") + kId + "><" + kId + ">]";
-  struct Case {
-    const char* name;
-    std::string trailer;
-  };
-  const std::vector<Case> cases = {
-      {"missing Encrypt object", "/Root 1 0 R /Encrypt 99 0 R " + id},
-      {"Encrypt not a dictionary", "/Root 1 0 R /Encrypt 7 " + id},
-      {"Encrypt is the page tree", "/Root 1 0 R /Encrypt 2 0 R " + id},
-      {"no ID", "/Root 1 0 R /Encrypt 5 0 R"},
-  };
-  for (const Case& c : cases) {
-    Result<PdfFile> file = PdfFile::from_bytes("made.pdf", rc4_file(c.trailer), "user");
-    ASSERT_FALSE(file.has_value()) << c.name;
-    EXPECT_EQ(file.error().display(), "password required: made.pdf") << c.name;
+  for (const std::string& trailer :
+       {"/Root 1 0 R /Encrypt 99 0 R " + id, "/Root 1 0 R /Encrypt 7 " + id,
+        "/Root 1 0 R /Encrypt (Standard) " + id}) {
+    Result<PdfFile> file = PdfFile::from_bytes("made.pdf", rc4_file(trailer), "user");
+    ASSERT_TRUE(file.has_value()) << trailer << ": " << file.error().display();
+    EXPECT_FALSE(file->encrypted()) << trailer;
+    EXPECT_EQ(file_state(*file).decryptor, nullptr);
   }
 
-  // Another handler, set up directly on an opened file: refused, but the file
-  // counts as encrypted.
+  Result<PdfFile> no_filter =
+      PdfFile::from_bytes("made.pdf", rc4_file("/Root 1 0 R /Encrypt 2 0 R " + id), "user");
+  ASSERT_FALSE(no_filter.has_value());
+  EXPECT_EQ(no_filter.error().display(), "unsupported: unsupported security handler: (none)");
+
   Result<PdfFile> file = PdfFile::from_bytes("made.pdf", rc4_file(), "user");
   ASSERT_TRUE(file.has_value());
   file_state(*file).trailer.set("Encrypt", Dictionary{{"Filter", Object::name("Adobe.PubSec")}});
   Result<void> result = setup_security(*file, as_bytes("user"));
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), Error::password_required("made.pdf"));
+  EXPECT_EQ(result.error(), Error::unsupported("unsupported security handler: Adobe.PubSec"));
   EXPECT_TRUE(file->encrypted());
   EXPECT_EQ(file_state(*file).decryptor, nullptr);
 }

@@ -98,5 +98,39 @@ TEST(ConvertTextBody, ReportsProgressAndStopsWhenCancelled) {
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// A conversion never writes over its input: an output path naming the input
+// file, by the same path, another spelling or a link, fails before anything is
+// written, whichever conversion it is. Save accepts it: it copies first.
+TEST(ConversionExports, OutputNamingTheInputFails) {
+  TempDir dir;
+  const Bytes original = read_whole_file(fixture("pages.pdf")).value();
+  const std::string input = dir.write("in.pdf", original);
+  const std::string link = dir.file("link.pdf");
+  std::filesystem::create_symlink(input, link);
+  const std::string respelled = dir.file(".") + "/in.pdf";
+  for (const std::string& output : {input, link, respelled}) {
+    const std::string expected = "io error: the output path names the input file: " + output;
+    EXPECT_EQ(TOLVEX_EXPORT(tolvex_convert_text)(input.c_str(), nullptr, output.c_str()), -2);
+    EXPECT_EQ(last_error(), expected);
+    EXPECT_EQ(TOLVEX_EXPORT(tolvex_convert_word)(input.c_str(), nullptr, output.c_str(), 0, 1), -2);
+    EXPECT_EQ(last_error(), expected);
+    EXPECT_EQ(TOLVEX_EXPORT(tolvex_convert_excel)(input.c_str(), nullptr, output.c_str(), 1, 1, 1),
+              -2);
+    EXPECT_EQ(last_error(), expected);
+    char* word = TOLVEX_EXPORT(tolvex_convert_word_ex)(input.c_str(), nullptr, output.c_str(), 0, 1,
+                                                       1, 0, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(word, nullptr);
+    EXPECT_EQ(last_error(), expected);
+    char* excel = TOLVEX_EXPORT(tolvex_convert_excel_ex)(
+        input.c_str(), nullptr, output.c_str(), 1, 1, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(excel, nullptr);
+    EXPECT_EQ(last_error(), expected);
+    EXPECT_EQ(read_whole_file(input).value(), original) << output;
+  }
+  EXPECT_EQ(TOLVEX_EXPORT(tolvex_save)(input.c_str(), nullptr, input.c_str(), nullptr), 0)
+      << last_error();
+  EXPECT_EQ(TOLVEX_EXPORT(tolvex_page_count)(input.c_str(), nullptr), 3);
+}
+
 } // namespace
 } // namespace tolvex

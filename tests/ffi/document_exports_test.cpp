@@ -1,8 +1,10 @@
 // Page count, the summary probe, the last error and the version, called as a host
 // calls them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -63,6 +65,23 @@ TEST(DocumentExports, ArgumentAndOpeningFailures) {
     ASSERT_EQ(TOLVEX_EXPORT(tolvex_page_count)(good.c_str(), nullptr), 3);
     EXPECT_EQ(summary_json(c.path, c.password), "<null>") << c.error;
     EXPECT_EQ(last_error(), c.error);
+  }
+}
+
+// Only regular files open: a device, a FIFO without a writer (which would block
+// the call) or a directory fails at once, naming what it is.
+TEST(DocumentExports, PathsThatAreNotRegularFilesFailAtOnce) {
+  TempDir dir;
+  const std::string fifo = dir.file("fifo.pdf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = dir.file("folder.pdf");
+  std::filesystem::create_directory(folder);
+  for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+    EXPECT_EQ(TOLVEX_EXPORT(tolvex_page_count)(path.c_str(), nullptr), -2) << path;
+    const std::string kind = path == fifo     ? "a FIFO"
+                             : path == folder ? "a directory"
+                                              : "a character device";
+    EXPECT_EQ(last_error(), "io error: " + path + " is " + kind + ", not a regular file");
   }
 }
 

@@ -24,6 +24,7 @@
 #include "ffi/cancel.h"
 #include "ffi/convert_text.h"
 #include "ffi/convert_word.h"
+#include "ocr/limits.h"
 #include "tolvex.h"
 
 namespace {
@@ -180,10 +181,9 @@ int run_word(const Arguments& args) {
   std::string ocr_text;
   const char* ocr_file = option_value(args, "--ocr");
   if (ocr_file != nullptr) {
-    auto bytes = tolvex::read_whole_file(ocr_file);
+    auto bytes = tolvex::read_regular_file(ocr_file, tolvex::kMaxOcrFileSize);
     if (!bytes) {
-      std::fprintf(stderr, "cannot read the OCR file %s: %s\n", ocr_file,
-                   tolvex::os_error_description(bytes.error()).c_str());
+      std::fprintf(stderr, "cannot read the OCR file %s: %s\n", ocr_file, bytes.error().c_str());
       return 1;
     }
     ocr_text.assign(tolvex::as_chars(*bytes));
@@ -221,8 +221,9 @@ int run_excel(const Arguments& args) {
     ProgressBar bar;
     report = tolvex_convert_excel_ex(
         args.positional[0], password_of(args), args.positional[1], !has_option(args, "--no-tables"),
-        !has_option(args, "--no-text"), !has_option(args, "--one-sheet"), has_option(args, "--images"),
-        args.pages.value_or(nullptr), stderr_is_terminal() ? draw_progress : nullptr, &bar, &token);
+        !has_option(args, "--no-text"), !has_option(args, "--one-sheet"),
+        has_option(args, "--images"), args.pages.value_or(nullptr),
+        stderr_is_terminal() ? draw_progress : nullptr, &bar, &token);
   }
   return print_json(report);
 }
