@@ -1,14 +1,23 @@
 // tolvex_cancel_new, tolvex_cancel_set, tolvex_cancel_free and the progress
 // adapter. The token exports have no fault guard: they cannot fail on valid
-// handles, and exhausting memory ends the process as everywhere else.
+// handles. A new token is never NULL, so exhausting memory while making one ends
+// the process after a one-line report, and no exception ever reaches the host.
 #include "ffi/cancel.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 
 namespace tolvex {
 
 namespace {
+
+[[noreturn]] void out_of_memory_for_token() {
+  std::fputs("tolvex: out of memory in tolvex_cancel_new\n", stderr);
+  std::abort();
+}
 
 void release(CancelToken* token) {
   if (token->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete token;
@@ -38,7 +47,11 @@ ConvertContext host_context(HostProgressSink& sink, const tolvex_cancel_token* h
 extern "C" {
 
 tolvex_cancel_token* tolvex_cancel_new(void) {
-  return new tolvex_cancel_token{.token = new tolvex::CancelToken()};
+  auto* token = new (std::nothrow) tolvex::CancelToken();
+  if (token == nullptr) tolvex::out_of_memory_for_token();
+  auto* handle = new (std::nothrow) tolvex_cancel_token{.token = token};
+  if (handle == nullptr) tolvex::out_of_memory_for_token();
+  return handle;
 }
 
 void tolvex_cancel_set(tolvex_cancel_token* token) {
