@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "path_builders.h"
+#include "support/tables.h"
 
 namespace tolvex {
 namespace {
@@ -44,18 +45,7 @@ PaintedPath stroked_line(double x0, double y0, double x1, double y1, double widt
 }
 
 // A ruled table of two rows of 100 and two columns of 150 at (100, 300)-(400, 500).
-Table grid_table() {
-  Table table;
-  table.x0 = 100;
-  table.y0 = 300;
-  table.x1 = 400;
-  table.y1 = 500;
-  table.rows = 2;
-  table.columns = 2;
-  table.row_heights = {100, 100};
-  table.column_widths = {150, 150};
-  return table;
-}
+Table grid_table() { return test::table_at(100, 500, {150, 150}, {100, 100}); }
 
 TextLine label_line(std::string text, double x0, double x1, double baseline, double size) {
   TextLine line;
