@@ -8,6 +8,7 @@
 
 #include "base/numeric.h"
 #include "base/unicode.h"
+#include "word/flowing_geometry.h"
 
 namespace tolvex {
 namespace {
@@ -57,10 +58,6 @@ bool numbered_marker_at(std::u32string_view text, std::size_t at, bool (*member)
 }
 
 bool is_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
-
-bool point_in(double x, double y, const Region& region) {
-  return x >= region.x0 && x <= region.x1 && y >= region.y0 && y <= region.y1;
-}
 
 // Rules spanning the line: the exact test shared by both searches.
 bool spans_line(const RuleSegment& rule, double text_width, double reference_width,
@@ -162,11 +159,7 @@ bool is_plain_body_line(const TextLine& line, double page_width, std::span<const
   const double width = line.x1 - line.x0;
   if (!(width >= 2 && width <= 0.6 * page_width)) return false;
   if (trimmed.ends_with(":") || trimmed.ends_with("：")) return false;
-  const double cx = (line.x0 + line.x1) / 2;
-  const double cy = (line.y0 + line.y1) / 2;
-  return std::none_of(tables.begin(), tables.end(), [&](const Table& table) {
-    return point_in(cx, cy, Region{table.x0 - 2, table.y0 - 2, table.x1 + 2, table.y1 + 2});
-  });
+  return !point_in_any_table(centre_x(line), centre_y(line), tables, 2);
 }
 
 bool has_large_line_gap(std::span<const TextRun> runs, double width) {
@@ -411,8 +404,8 @@ std::uint64_t emit_image_paragraph(WordSection& section, const PlacedImage& imag
     paragraph.indent_left = std::fmax(image.x0 - left, 0);
   }
   add_inline_picture(paragraph, image.image.bytes, image.image.kind == ImageKind::Jpeg, shown_width,
-                     shown_height, turn, image.crop_left, image.crop_top,
-                     image.crop_right, image.crop_bottom, image.flip_x, image.flip_y);
+                     shown_height, turn, image.crop_left, image.crop_top, image.crop_right,
+                     image.crop_bottom, image.flip_x, image.flip_y);
   return 1;
 }
 

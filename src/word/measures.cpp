@@ -7,6 +7,7 @@
 
 #include "base/numeric.h"
 #include "base/unicode.h"
+#include "word/flowing_geometry.h"
 #include "word/path_box.h"
 
 namespace tolvex {
@@ -32,20 +33,6 @@ bool is_bright_saturated(Rgb color) {
   return c.high >= 200 && c.high - c.low > 79;
 }
 
-bool inside(double x, double y, const Region& box) {
-  return x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1;
-}
-
-Region grown(const Region& box, double by) {
-  return {box.x0 - by, box.y0 - by, box.x1 + by, box.y1 + by};
-}
-
-bool centre_in_table(double cx, double cy, std::span<const Table> tables) {
-  return std::any_of(tables.begin(), tables.end(), [&](const Table& table) {
-    return inside(cx, cy, grown(Region{table.x0, table.y0, table.x1, table.y1}, 2));
-  });
-}
-
 bool has_closed_polygon(const PaintedPath& path) {
   return std::any_of(path.subpaths.begin(), path.subpaths.end(), [](const Subpath& subpath) {
     return subpath.closed && subpath.segments.size() >= 4;
@@ -65,7 +52,7 @@ std::optional<Region> path_candidate(const PaintedPath& path, std::span<const Ta
   if (path.fill && is_light_grey(path.fill_color)) return std::nullopt;
   if (path.stroke && is_light_grey(path.stroke_color)) return std::nullopt;
   if (path.fill && h >= 7 && h < 40 && is_bright_saturated(path.fill_color)) return std::nullopt;
-  if (centre_in_table((box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2, tables))
+  if (point_in_any_table((box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2, tables, 2))
     return std::nullopt;
   if (!path.fill && !has_closed_polygon(path)) return std::nullopt;
   return Region{box->x0, box->y0, box->x1, box->y1};
@@ -134,7 +121,7 @@ std::optional<bool> holds_aligned_block(const Region& region, std::span<const Li
                                         std::uint64_t& budget) {
   const bool shrink =
       region.x1 - region.x0 > 2 * kRegionMargin && region.y1 - region.y0 > 2 * kRegionMargin;
-  const Region inner = shrink ? grown(region, -kRegionMargin) : region;
+  const Region inner = shrink ? grown_region(region, -kRegionMargin) : region;
   auto first = std::lower_bound(by_y.begin(), by_y.end(), inner.y0,
                                 [](const LineCentre& c, double y) { return c.y < y; });
   std::vector<LineCentre> held;
@@ -234,7 +221,7 @@ std::vector<Region> select_shape_clusters(std::span<const ShapeCluster> clusters
     const double w = cluster.box.x1 - cluster.box.x0;
     const double h = cluster.box.y1 - cluster.box.y0;
     if (!(w >= 20 && h >= 20 && w * h < 0.9 * page_area)) continue;
-    regions.push_back(grown(cluster.box, kRegionMargin));
+    regions.push_back(grown_region(cluster.box, kRegionMargin));
   }
   return regions;
 }
