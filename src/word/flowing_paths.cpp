@@ -369,24 +369,10 @@ std::uint64_t emit_drawings(WordSection& section, std::span<const PaintedPath> p
                             const PathIndexSet& consumed, std::span<const Table> tables,
                             double width, double height) {
   const TableBorders borders(tables);
-  PendingShapes pending;
-  std::uint64_t placed = 0;
-  for (const PaintOrderEntry& entry : order_paths_and_images(paths, images)) {
-    if (entry.kind == PaintOrderEntry::Kind::Image) {
-      if (entry.index >= anchored.size() || !anchored[entry.index]) continue;
-      flush_pending_shapes(section, pending);
-      placed += emit_positioned_image(section, images[entry.index], height);
-      continue;
-    }
-    const PaintedPath& path = paths[entry.index];
-    if (consumed.contains(entry.index) || (!path.fill && !path.stroke) || path.subpaths.empty())
-      continue;
-    if (borders.is_border(path)) continue;
-    if (std::optional<DrawingShape> shape = path_to_drawing_shape(path, width, height))
-      push_drawing_shape(pending, std::move(*shape));
-  }
-  flush_pending_shapes(section, pending);
-  return placed;
+  return emit_in_paint_order(
+      section, paths, images, width, height,
+      [&](std::size_t i) { return i < anchored.size() && anchored[i]; },
+      [&](std::size_t i) { return !consumed.contains(i) && !borders.is_border(paths[i]); });
 }
 
 } // namespace tolvex
