@@ -285,22 +285,15 @@ std::vector<ShadedBox> collect_shaded_boxes(std::span<const PaintedPath> paths) 
     const std::optional<PathBox> found = path_box(path);
     if (!found) continue;
     if (!(found->height() <= 120 && found->width() >= 2 && found->height() >= 1)) continue;
-    ShadedBox box{found->x0, found->y0, found->x1, found->y1, path.fill_color};
-    bool merged = true;
-    while (merged && budget > 0) {
-      merged = false;
-      for (std::size_t i = 0; i < boxes.size() && budget > 0; ++i) {
-        --budget;
-        if (boxes[i].color != box.color || !touches(boxes[i], box)) continue;
-        box = {std::fmin(box.x0, boxes[i].x0), std::fmin(box.y0, boxes[i].y0),
-               std::fmax(box.x1, boxes[i].x1), std::fmax(box.y1, boxes[i].y1), box.color};
-        boxes[i] = boxes.back();
-        boxes.pop_back();
-        merged = true;
-        break;
-      }
-    }
-    boxes.push_back(box);
+    add_to_clusters(
+        boxes, ShadedBox{found->x0, found->y0, found->x1, found->y1, path.fill_color}, budget,
+        [](const ShadedBox& cluster, const ShadedBox& item) {
+          return cluster.color == item.color && touches(cluster, item);
+        },
+        [](ShadedBox& item, const ShadedBox& cluster) {
+          item = {std::fmin(item.x0, cluster.x0), std::fmin(item.y0, cluster.y0),
+                  std::fmax(item.x1, cluster.x1), std::fmax(item.y1, cluster.y1), item.color};
+        });
   }
   return boxes;
 }

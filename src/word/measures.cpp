@@ -89,21 +89,12 @@ std::vector<ShapeCluster> cluster_shapes(const std::vector<ShapeCluster>& candid
   std::uint64_t budget = kClusterBudget;
   for (const ShapeCluster& candidate : candidates) {
     if (budget == 0) break;
-    ShapeCluster current = candidate;
-    bool merged = true;
-    while (merged && budget > 0) {
-      merged = false;
-      for (std::size_t i = 0; i < clusters.size() && budget > 0; ++i) {
-        --budget;
-        if (!touches(clusters[i].box, current.box)) continue;
-        merge_into(current, clusters[i]);
-        clusters[i] = clusters.back();
-        clusters.pop_back();
-        merged = true;
-        break;
-      }
-    }
-    clusters.push_back(current);
+    add_to_clusters(
+        clusters, candidate, budget,
+        [](const ShapeCluster& cluster, const ShapeCluster& item) {
+          return touches(cluster.box, item.box);
+        },
+        merge_into);
   }
   return clusters;
 }

@@ -5,9 +5,11 @@
 // inputs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "content/page_content.h"
@@ -29,6 +31,30 @@ struct ShapeCluster {
   std::uint64_t count = 1; // shapes merged into it
   bool from_image = false; // some member is a picture
 };
+
+// Adds `item` to `clusters` after merging into it every cluster it joins: each
+// merge (`merge(item, cluster)`) takes that cluster out and starts the search
+// again, since the grown item may reach further. Every `joins(cluster, item)`
+// test spends one unit of `budget`; once it is spent the item is added as it
+// stands.
+template <class T, class Joins, class Merge>
+void add_to_clusters(std::vector<T>& clusters, T item, std::uint64_t& budget, Joins joins,
+                     Merge merge) {
+  bool merged = true;
+  while (merged && budget > 0) {
+    merged = false;
+    for (std::size_t i = 0; i < clusters.size() && budget > 0; ++i) {
+      --budget;
+      if (!joins(clusters[i], item)) continue;
+      merge(item, clusters[i]);
+      clusters[i] = std::move(clusters.back());
+      clusters.pop_back();
+      merged = true;
+      break;
+    }
+  }
+  clusters.push_back(std::move(item));
+}
 
 // The smallest and the largest channel of a colour.
 struct ColorChannels {
