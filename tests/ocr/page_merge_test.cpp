@@ -75,15 +75,7 @@ OcrImage ocr_picture(double x0, double y0, double x1, double y1) {
 }
 
 OcrTable one_cell_table(std::string text) {
-  OcrTable table;
-  table.x0 = 100;
-  table.y0 = 100;
-  table.x1 = 300;
-  table.y1 = 140;
-  table.rows = 1;
-  table.cols = 1;
-  table.col_widths = {200};
-  table.row_heights = {40};
+  OcrTable table = test::ocr_table_at(100, 140, {200}, {40});
   OcrTableCell cell;
   cell.text = std::move(text);
   table.cells.push_back(cell);
