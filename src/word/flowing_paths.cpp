@@ -91,7 +91,7 @@ void take_bullets(std::vector<TextLine>& lines, std::span<const PaintedPath> pat
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const PaintedPath& path = paths[i];
     if (!filled_only(path)) continue;
-    const std::optional<PathBox> box = path_box(path);
+    const std::optional<Box> box = path_box(path);
     if (!box) continue;
     const double w = box->width();
     const double h = box->height();
@@ -159,7 +159,7 @@ void consume_highlight_boxes(std::span<const PaintedPath> paths, std::span<const
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const PaintedPath& path = paths[i];
     if (!filled_only(path) || near_white(path.fill_color)) continue;
-    const std::optional<PathBox> box = path_box(path);
+    const std::optional<Box> box = path_box(path);
     if (!box) continue;
     if (!(box->height() <= 120 && box->width() >= 2 && box->height() >= 7)) continue;
     if (is_light_grey(path.fill_color) || !strong(path.fill_color)) continue;
@@ -189,12 +189,12 @@ void consume_table_shading(std::span<const PaintedPath> paths, std::span<const T
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const PaintedPath& path = paths[i];
     if (!filled_only(path)) continue;
-    const std::optional<PathBox> box = path_box(path);
+    const std::optional<Box> box = path_box(path);
     if (!box) continue;
     const double cx = (box->x0 + box->x1) / 2;
     const double cy = (box->y0 + box->y1) / 2;
     for (std::size_t t = 0; t < tables.size(); ++t) {
-      if (!point_in(cx, cy, region_of(tables[t]))) continue;
+      if (!box_of(tables[t]).contains(cx, cy)) continue;
       if (std::find(shades[t].begin(), shades[t].end(), path.fill_color) != shades[t].end()) {
         consumed.insert(i);
         break;
@@ -229,7 +229,7 @@ void consume_decoration_rules(std::span<const StyledLine> lines, const RuleIndex
 }
 
 struct FilledPath {
-  PathBox box;
+  Box box;
   double area = 0;
   std::size_t index = 0;
 };
@@ -248,7 +248,7 @@ void consume_highlight_fills(std::span<const StyledLine> lines, std::span<const 
   if (!any_highlight) return;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (!paths[i].fill) continue;
-    const std::optional<PathBox> box = path_box(paths[i]);
+    const std::optional<Box> box = path_box(paths[i]);
     if (box) fills[key(paths[i].fill_color)].push_back({*box, box->width() * box->height(), i});
   }
   for (const StyledLine& line : lines) {
@@ -282,7 +282,7 @@ std::vector<ShadedBox> collect_shaded_boxes(std::span<const PaintedPath> paths) 
   std::uint64_t budget = kShadeMergeBudget;
   for (const PaintedPath& path : paths) {
     if (!path.fill || near_white(path.fill_color) || is_light_grey(path.fill_color)) continue;
-    const std::optional<PathBox> found = path_box(path);
+    const std::optional<Box> found = path_box(path);
     if (!found) continue;
     if (!(found->height() <= 120 && found->width() >= 2 && found->height() >= 1)) continue;
     add_to_clusters(

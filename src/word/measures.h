@@ -12,22 +12,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/geometry.h"
 #include "content/page_content.h"
 #include "layout/layout.h"
 #include "layout/tables.h"
 
 namespace tolvex {
 
-// An axis-aligned box in page points, y upwards.
-struct Region {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-
-  friend bool operator==(const Region&, const Region&) = default;
-};
-
 // Shapes that lie close together, gathered by collect_shape_regions.
 struct ShapeCluster {
-  Region box;
+  Box box;
   std::uint64_t count = 1; // shapes merged into it
   bool from_image = false; // some member is a picture
 };
@@ -76,19 +70,19 @@ double body_font_size(std::span<const TextLine> lines);
 // mid-sized pictures outside tables, clustered when they lie within 24 points
 // of each other, each region a cluster of at least three shapes or one with a
 // picture, grown by 16 points.
-std::vector<Region> collect_shape_regions(std::span<const PaintedPath> paths,
-                                          std::span<const Table> tables,
-                                          std::span<const PlacedImage> images, double width,
-                                          double height);
+std::vector<Box> collect_shape_regions(std::span<const PaintedPath> paths,
+                                       std::span<const Table> tables,
+                                       std::span<const PlacedImage> images, double width,
+                                       double height);
 
 // The clusters that count as figures (see collect_shape_regions), in order, as
 // regions grown by 16 points. `page_area` is the page's area, at least 1.
-std::vector<Region> select_shape_clusters(std::span<const ShapeCluster> clusters, double page_area);
+std::vector<Box> select_shape_clusters(std::span<const ShapeCluster> clusters, double page_area);
 
 // The regions, in their order, that do not hold a block of at least three
 // left-aligned lines of which two span at least half the region's inner width.
-std::vector<Region> next_unaligned_region(std::span<const Region> regions,
-                                          std::span<const TextLine> lines);
+std::vector<Box> next_unaligned_region(std::span<const Box> regions,
+                                       std::span<const TextLine> lines);
 
 // Whether a line of text reads like program code: braces, semicolons, an
 // assignment with blanks around it, comment or closing-tag openers, or a leading

@@ -101,9 +101,9 @@ std::vector<double> common_right_edges(std::span<const TextLine> body_lines, dou
 // line or dot on a drawn grid line.
 bool drawn_by_a_table(const PaintedPath& path, std::span<const TableRuleLines> tables) {
   if (tables.empty()) return false;
-  const std::optional<PathBox> found = path_box(path);
+  const std::optional<Box> found = path_box(path);
   if (!found) return false;
-  const PathBox& box = *found;
+  const Box& box = *found;
   const double w = box.width();
   const double h = box.height();
   if (w > 3 && h > 3) {
