@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "path_builders.h"
+#include "support/path_builders.h"
 #include "support/tables.h"
 
 namespace tolvex {
@@ -16,31 +16,15 @@ namespace {
 constexpr double kWidth = 600;
 constexpr double kHeight = 842;
 
+using test::filled_rect;
 using test::polyline;
 using test::seg;
-
-PaintedPath filled_rect(double x0, double y0, double x1, double y1, Rgb color = {}) {
-  PaintedPath path;
-  path.subpaths.push_back(polyline({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true));
-  path.fill = true;
-  path.fill_color = color;
-  return path;
-}
+using test::stroked_line;
 
 PaintedPath outline(double x0, double y0, double x1, double y1) {
   PaintedPath path;
   path.subpaths.push_back(polyline({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true));
   path.stroke = true;
-  return path;
-}
-
-PaintedPath stroked_line(double x0, double y0, double x1, double y1, double width = 1,
-                         Rgb color = {}) {
-  PaintedPath path;
-  path.subpaths.push_back(polyline({{x0, y0}, {x1, y1}}, false));
-  path.stroke = true;
-  path.line_width = width;
-  path.stroke_color = color;
   return path;
 }
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "path_builders.h"
+#include "support/path_builders.h"
 
 namespace tolvex {
 namespace {
