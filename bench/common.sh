@@ -6,6 +6,12 @@ need_tool() {
   command -v "$1" >/dev/null || { echo "$1 is not installed" >&2; exit 2; }
 }
 
+# need_gnu_time: stops the script (status 2) when /usr/bin/time, which measures
+# peak memory, is not installed.
+need_gnu_time() {
+  [ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed" >&2; exit 2; }
+}
+
 # best_time COMMAND... : the shortest wall time of `runs` runs, in seconds.
 best_time() {
   local best="" start elapsed
@@ -40,4 +46,15 @@ manifest_row() {
 # is_large FILE: whether FILE exists and holds at least 500 kB.
 is_large() {
   [ -f "$1" ] && [ "$(stat -c %s "$1")" -ge 500000 ]
+}
+
+# peak_kib COMMAND... : the peak resident memory of one run, in KiB, as GNU time
+# measures it; the command's output is dropped and its exit status returned.
+peak_kib() {
+  local record status=0
+  record=$(mktemp)
+  /usr/bin/time -f %M -o "$record" "$@" >/dev/null 2>&1 || status=$?
+  tail -n 1 "$record"
+  rm -f "$record"
+  return "$status"
 }

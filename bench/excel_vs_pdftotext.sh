@@ -3,7 +3,7 @@
 # excel`: ruled tables, text, one sheet per page) and extracts its text with
 # `pdftotext`, in one run, and prints the best wall times, their ratio (ours /
 # pdftotext; at most 3 is the goal) and our peak resident memory as
-# `/usr/bin/time -v` measures it (below 200 MB is the goal). Exit status 1 when
+# GNU time measures it (below 200 MB is the goal). Exit status 1 when
 # a goal is missed.
 #
 #   bench/excel_vs_pdftotext.sh [CLI] [PDF] [RUNS]
@@ -19,17 +19,16 @@ input=${2:-../shared/corpus/large/freeculture.pdf}
 runs=${3:-5}
 [ -f "$input" ] || input=/work/shared/corpus/large/freeculture.pdf
 need_tool pdftotext
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed" >&2; exit 2; }
+need_gnu_time
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$cli" excel "$input" "$work/ours.xlsx" >"$work/report" || { echo "conversion failed" >&2; exit 1; }
 ours=$(best_time "$cli" excel "$input" "$work/ours.xlsx")
 theirs=$(best_time pdftotext "$input" "$work/theirs.txt")
-/usr/bin/time -v "$cli" excel "$input" "$work/ours.xlsx" >/dev/null 2>"$work/time"
-peak_kib=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$work/time")
+peak=$(peak_kib "$cli" excel "$input" "$work/ours.xlsx")
 time_ratio=$(ratio "$ours" "$theirs")
-peak_mb=$(awk -v k="$peak_kib" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }')
+peak_mb=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }')
 
 echo "file:        $input ($(stat -c %s "$input") bytes)"
 echo "report:      $(cat "$work/report")"

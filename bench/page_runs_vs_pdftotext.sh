@@ -20,7 +20,7 @@ cli=${1:-build/tools/tolvex}
 runs=${2:-3}
 strings=${3:-10000000}
 need_tool pdftotext
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed" >&2; exit 2; }
+need_gnu_time
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -50,17 +50,12 @@ out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(o
 open(path, "wb").write(out)
 PYTHON
 
-# peak_kib COMMAND... : the peak resident memory of one run, in KiB.
-peak_kib() {
-  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || true
-  tail -n 1 "$work/rss"
-}
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 ours=$(best_time "$cli" text "$work/page.pdf" "$work/ours.txt")
 theirs=$(best_time pdftotext "$work/page.pdf" "$work/theirs.txt")
-ours_peak=$(peak_kib "$cli" text "$work/page.pdf" "$work/ours.txt")
-theirs_peak=$(peak_kib pdftotext "$work/page.pdf" "$work/theirs.txt")
+ours_peak=$(peak_kib "$cli" text "$work/page.pdf" "$work/ours.txt") || true
+theirs_peak=$(peak_kib pdftotext "$work/page.pdf" "$work/theirs.txt") || true
 printf '%-10s %10s %10s %12s\n' tool "time (s)" "peak MiB" characters
 printf '%-10s %10s %10s %12s\n' tolvex "$ours" "$(mib "$ours_peak")" "$(wc -c <"$work/ours.txt")"
 printf '%-10s %10s %10s %12s\n' pdftotext "$theirs" "$(mib "$theirs_peak")" \

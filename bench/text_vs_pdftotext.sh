@@ -18,15 +18,9 @@ corpus=${2:-../shared/corpus}
 runs=${3:-5}
 [ -d "$corpus" ] || corpus=/work/shared/corpus
 need_tool pdftotext
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed" >&2; exit 2; }
+need_gnu_time
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# peak_kib COMMAND... : the peak resident memory of one run, in KiB.
-peak_kib() {
-  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || true
-  tail -n 1 "$work/rss"
-}
 
 printf '%-28s %10s %10s %10s %6s %10s %10s %6s\n' file size "ours (s)" "pdftotext" time \
   "peak MiB" "budget" memory
@@ -46,7 +40,7 @@ while IFS= read -r line; do
   fi
   ours=$(best_time "$cli" "${ours_args[@]}")
   theirs=$(best_time pdftotext "${theirs_args[@]}")
-  peak=$(peak_kib "$cli" "${ours_args[@]}")
+  peak=$(peak_kib "$cli" "${ours_args[@]}") || true
   time_ratio=$(ratio "$ours" "$theirs")
   budget=$(awk -v s="$size" 'BEGIN { printf "%.1f", (4 * s + 64 * 1048576) / 1048576 }')
   memory_ratio=$(awk -v p="$peak" -v b="$budget" 'BEGIN { printf "%.2f", p / 1024 / b }')

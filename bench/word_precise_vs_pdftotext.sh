@@ -21,14 +21,14 @@ flags=()
 [ "$mode" = flowing ] && flags=(--flowing)
 [ -f "$pdf" ] || pdf=/work/shared/corpus/large/freeculture.pdf
 need_tool pdftotext
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed" >&2; exit 2; }
+need_gnu_time
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 ours=$(best_time "$cli" word "$pdf" "$work/out.docx" "${flags[@]}")
 theirs=$(best_time pdftotext "$pdf" "$work/out.txt")
-/usr/bin/time -f %M -o "$work/rss" "$cli" word "$pdf" "$work/out.docx" "${flags[@]}" >/dev/null
-peak_mib=$(awk '{ v = $1 } END { printf "%.1f", v / 1024 }' "$work/rss")
+peak=$(peak_kib "$cli" word "$pdf" "$work/out.docx" "${flags[@]}")
+peak_mib=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')
 time_ratio=$(ratio "$ours" "$theirs")
 printf '%s: %s Word %ss, pdftotext %ss, ratio %s (goal <= 4); peak %s MiB (goal < 200)\n' \
   "$(basename "$pdf")" "$mode" "$ours" "$theirs" "$time_ratio" "$peak_mib"

@@ -56,12 +56,12 @@ std::vector<const TextLine*> collect_unrotated_body_items(std::span<const TextLi
 // Lines that are no table-of-contents line and whose centre lies in none of the
 // boxes, in order.
 std::vector<TextLine> collect_lines_outside_rects(std::span<const TextLine> lines,
-                                                  std::span<const Region> boxes) {
+                                                  std::span<const Box> boxes) {
   std::vector<TextLine> outside;
   for (const TextLine& line : lines) {
     if (is_toc_line(line.text)) continue;
     const bool in_box = std::any_of(boxes.begin(), boxes.end(),
-                                    [&](const Region& box) { return centre_in(line, box); });
+                                    [&](const Box& box) { return centre_in(line, box); });
     if (!in_box) outside.push_back(line);
   }
   return outside;
@@ -69,20 +69,18 @@ std::vector<TextLine> collect_lines_outside_rects(std::span<const TextLine> line
 
 // The figure regions of a page: shape regions that hold no aligned text block
 // of the given lines.
-std::vector<Region> figure_regions(std::span<const PaintedPath> paths,
-                                   std::span<const Table> tables,
-                                   std::span<const PlacedImage> images,
-                                   std::span<const TextLine> lines, double width, double height) {
-  const std::vector<Region> candidates =
-      collect_shape_regions(paths, tables, images, width, height);
+std::vector<Box> figure_regions(std::span<const PaintedPath> paths, std::span<const Table> tables,
+                                std::span<const PlacedImage> images,
+                                std::span<const TextLine> lines, double width, double height) {
+  const std::vector<Box> candidates = collect_shape_regions(paths, tables, images, width, height);
   return next_unaligned_region(candidates, lines);
 }
 
 // A thin painted path: its box at most 2.6 high and between `min_width` and
 // `max_width` wide (inclusive).
-std::optional<PathBox> thin_rule_box(const PaintedPath& path, double min_width, double max_width) {
+std::optional<Box> thin_rule_box(const PaintedPath& path, double min_width, double max_width) {
   if (!is_painted(path)) return std::nullopt;
-  const std::optional<PathBox> box = path_box(path);
+  const std::optional<Box> box = path_box(path);
   if (!box || !(box->height() <= 2.6)) return std::nullopt;
   if (!(box->width() >= min_width && box->width() <= max_width)) return std::nullopt;
   return box;
@@ -216,12 +214,12 @@ bool edge_pass(std::span<const TextLine> lines, bool right_edges, double width, 
 // The box spanned by the long thin strokes of a page: from the leftmost to the
 // rightmost vertical stroke and from the lowest to the highest horizontal one,
 // when it is wide and high enough and some stroke lies inside it.
-std::optional<Region> stroke_grid(std::span<const PaintedPath> paths, double width, double height) {
+std::optional<Box> stroke_grid(std::span<const PaintedPath> paths, double width, double height) {
   std::vector<double> rows;    // centre y of the horizontal strokes
   std::vector<double> columns; // centre x of the vertical strokes
   for (const PaintedPath& path : paths) {
     if (!is_painted(path)) continue;
-    const std::optional<PathBox> box = path_box(path);
+    const std::optional<Box> box = path_box(path);
     if (!box) continue;
     if (box->height() <= 1.6 && box->width() >= 0.6 * width) {
       rows.push_back((box->y0 + box->y1) / 2);
@@ -232,7 +230,7 @@ std::optional<Region> stroke_grid(std::span<const PaintedPath> paths, double wid
   if (rows.size() < 2 || columns.size() < 2) return std::nullopt;
   const auto [x_low, x_high] = std::minmax_element(columns.begin(), columns.end());
   const auto [y_low, y_high] = std::minmax_element(rows.begin(), rows.end());
-  const Region grid{*x_low, *y_low, *x_high, *y_high};
+  const Box grid{*x_low, *y_low, *x_high, *y_high};
   if (!(grid.x1 - grid.x0 >= 0.6 * width && grid.y1 - grid.y0 >= 0.12 * height))
     return std::nullopt;
   const bool interior = std::any_of(rows.begin(), rows.end(),
@@ -244,8 +242,8 @@ std::optional<Region> stroke_grid(std::span<const PaintedPath> paths, double wid
 }
 
 // Whether nine tenths of the lines have their centre in the box grown by 2.
-bool nine_tenths_inside(std::span<const TextLine* const> lines, const Region& grid) {
-  const Region grown{grid.x0 - 2, grid.y0 - 2, grid.x1 + 2, grid.y1 + 2};
+bool nine_tenths_inside(std::span<const TextLine* const> lines, const Box& grid) {
+  const Box grown{grid.x0 - 2, grid.y0 - 2, grid.x1 + 2, grid.y1 + 2};
   const auto held = std::count_if(lines.begin(), lines.end(),
                                   [&](const TextLine* line) { return centre_in(*line, grown); });
   return 10 * static_cast<std::size_t>(held) >= 9 * lines.size();
@@ -304,7 +302,7 @@ bool page_has_columns(std::span<const TextLine> layout_lines, std::span<const Pa
   if (2 * static_cast<std::size_t>(code) >= layout_lines.size()) return false;
   if (column_runs(layout_lines, width, height, 3)) return true;
 
-  const std::vector<Region> figures =
+  const std::vector<Box> figures =
       figure_regions(paths, tables, images, layout_lines, width, height);
   const std::vector<TextLine> outside = collect_lines_outside_rects(layout_lines, figures);
   if (outside.size() <= 5) return false;
@@ -326,9 +324,8 @@ bool page_looks_like_diagram(std::span<const PaintedPath> paths,
       5 * static_cast<std::size_t>(long_lines) <= body_lines.size())
     return true;
 
-  const std::vector<Region> figures =
-      figure_regions(paths, tables, images, body_lines, width, height);
-  for (const Region& region : figures) {
+  const std::vector<Box> figures = figure_regions(paths, tables, images, body_lines, width, height);
+  for (const Box& region : figures) {
     if (!(region.y1 - region.y0 >= 0.55 * height)) continue;
     std::size_t held = 0;
     std::size_t wide = 0;
@@ -348,7 +345,7 @@ bool page_has_ruled_text(std::span<const PaintedPath> paths, std::span<const Tex
   if (!tables.empty()) return false;
   const std::vector<const TextLine*> band = collect_body_band_items(body_lines, height);
   if (band.size() <= 5) return false;
-  const std::vector<Region> regions = collect_shape_regions(paths, {}, images, width, height);
+  const std::vector<Box> regions = collect_shape_regions(paths, {}, images, width, height);
 
   // The band lines by bottom and by top, so that the lines near a rule are
   // found by a search.
@@ -369,12 +366,12 @@ bool page_has_ruled_text(std::span<const PaintedPath> paths, std::span<const Tex
 
   std::size_t counted = 0;
   for (const PaintedPath& path : paths) {
-    const std::optional<PathBox> box = thin_rule_box(path, 0.2 * width, 0.9 * width);
+    const std::optional<Box> box = thin_rule_box(path, 0.2 * width, 0.9 * width);
     if (!box) continue;
     const double cx = (box->x0 + box->x1) / 2;
     const double cy = (box->y0 + box->y1) / 2;
     if (std::any_of(regions.begin(), regions.end(),
-                    [&](const Region& region) { return point_in(cx, cy, region); }))
+                    [&](const Box& region) { return region.contains(cx, cy); }))
       continue;
     const bool sits = any_overlapping(
         by_y0, [](const TextLine* line) { return line->y0; }, cy, cy + 6, box->x0, box->x1);
@@ -414,7 +411,7 @@ bool page_has_framed_regions(std::span<const PaintedPath> paths,
   std::size_t matched = 0;
   std::size_t dashed = 0;
   for (const PaintedPath& path : paths) {
-    const std::optional<PathBox> box = thin_rule_box(path, 0.2 * width, 0.95 * width);
+    const std::optional<Box> box = thin_rule_box(path, 0.2 * width, 0.95 * width);
     if (!box) continue;
     if (path.dashed) ++dashed;
     const double y = box->y0;
@@ -467,7 +464,7 @@ bool page_looks_like_poster(std::span<const TextLine> body_lines, std::span<cons
   if (large < 2) return false;
   std::size_t marks = 0;
   for (const PaintedPath& path : paths) {
-    const std::optional<PathBox> box = path_box(path);
+    const std::optional<Box> box = path_box(path);
     if (box && box->width() <= 20 && box->height() <= 20) ++marks;
   }
   return marks > 4;
@@ -476,7 +473,7 @@ bool page_looks_like_poster(std::span<const TextLine> body_lines, std::span<cons
 bool page_has_filled_grid(std::span<const PaintedPath> paths, std::span<const TextLine> body_lines,
                           std::span<const Table> tables, double width, double height) {
   if (!tables.empty() || body_lines.size() < 4) return false;
-  const std::optional<Region> grid = stroke_grid(paths, width, height);
+  const std::optional<Box> grid = stroke_grid(paths, width, height);
   if (!grid) return false;
   std::vector<const TextLine*> lines;
   lines.reserve(body_lines.size());
@@ -487,7 +484,7 @@ bool page_has_filled_grid(std::span<const PaintedPath> paths, std::span<const Te
 
 bool page_has_line_grid(std::span<const PaintedPath> paths, std::span<const TextLine> body_lines,
                         double width, double height) {
-  const std::optional<Region> grid = stroke_grid(paths, width, height);
+  const std::optional<Box> grid = stroke_grid(paths, width, height);
   if (!grid) return false;
   std::vector<const TextLine*> lines;
   for (const TextLine& line : body_lines) {

@@ -40,7 +40,7 @@ bool on_column_line(const TableBorders::Grid& grid, double x, double tolerance) 
          has_value_within(grid.column_lines, x, tolerance);
 }
 
-bool claims(const TableBorders::Grid& grid, const PathBox& box, double tolerance) {
+bool claims(const TableBorders::Grid& grid, const Box& box, double tolerance) {
   return box.x0 >= grid.x0 - tolerance && box.x1 <= grid.x1 + tolerance &&
          box.y0 >= grid.y0 - tolerance && box.y1 <= grid.y1 + tolerance;
 }
@@ -223,9 +223,9 @@ TableBorders::TableBorders(std::span<const Table> tables) {
 
 bool TableBorders::is_border(const PaintedPath& path) const {
   if (grids_.empty()) return false;
-  const std::optional<PathBox> found = path_box(path);
+  const std::optional<Box> found = path_box(path);
   if (!found) return false;
-  const PathBox& box = *found;
+  const Box& box = *found;
   const double w = box.width();
   const double h = box.height();
   const double m = std::fmin(w, h);
@@ -280,7 +280,7 @@ std::vector<RuleSegment> collect_horizontal_rules(std::span<const PaintedPath> p
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const PaintedPath& path = paths[i];
     if (path.subpaths.empty()) continue;
-    const std::optional<PathBox> box = path_box(path);
+    const std::optional<Box> box = path_box(path);
     if (!box) continue;
     const double w = box->width();
     const double h = box->height();
@@ -302,7 +302,7 @@ PathIndexSet white_background_rects(std::span<const PaintedPath> paths, double w
     if (!path.fill) continue;
     const Rgb c = path.fill_color;
     if (c.red < 245 || c.green < 245 || c.blue < 245) continue;
-    const std::optional<PathBox> box = path_box(path);
+    const std::optional<Box> box = path_box(path);
     if (box && box->width() * box->height() >= 0.8 * page_area) backgrounds.insert(i);
   }
   return backgrounds;
@@ -375,9 +375,9 @@ std::optional<FormBlank> next_form_blank_rule(FormBlankScan& scan) { return scan
 std::optional<DrawingShape> path_to_drawing_shape(const PaintedPath& path, double width,
                                                   double height) {
   if (path.subpaths.empty()) return std::nullopt;
-  const std::optional<PathBox> found = path_box(path);
+  const std::optional<Box> found = path_box(path);
   if (!found) return std::nullopt;
-  const PathBox& box = *found;
+  const Box& box = *found;
   if (box.x1 < -2 || box.y1 < -2 || box.x0 > width + 2 || box.y0 > height + 2) return std::nullopt;
 
   const double pad = path.stroke ? std::fmax(path.line_width, 0.5) / 2 + 0.5 : 0.5;

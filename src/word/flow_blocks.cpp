@@ -8,6 +8,7 @@
 
 #include "base/numeric.h"
 #include "base/unicode.h"
+#include "word/flowing_geometry.h"
 
 namespace tolvex {
 namespace {
@@ -57,10 +58,6 @@ bool numbered_marker_at(std::u32string_view text, std::size_t at, bool (*member)
 }
 
 bool is_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
-
-bool point_in(double x, double y, const Region& region) {
-  return x >= region.x0 && x <= region.x1 && y >= region.y0 && y <= region.y1;
-}
 
 // Rules spanning the line: the exact test shared by both searches.
 bool spans_line(const RuleSegment& rule, double text_width, double reference_width,
@@ -162,11 +159,7 @@ bool is_plain_body_line(const TextLine& line, double page_width, std::span<const
   const double width = line.x1 - line.x0;
   if (!(width >= 2 && width <= 0.6 * page_width)) return false;
   if (trimmed.ends_with(":") || trimmed.ends_with("：")) return false;
-  const double cx = (line.x0 + line.x1) / 2;
-  const double cy = (line.y0 + line.y1) / 2;
-  return std::none_of(tables.begin(), tables.end(), [&](const Table& table) {
-    return point_in(cx, cy, Region{table.x0 - 2, table.y0 - 2, table.x1 + 2, table.y1 + 2});
-  });
+  return !point_in_any_table(centre_x(line), centre_y(line), tables, 2);
 }
 
 bool has_large_line_gap(std::span<const TextRun> runs, double width) {
@@ -184,9 +177,8 @@ bool has_large_line_gap(std::span<const TextRun> runs, double width) {
 }
 
 PageMargins estimate_page_margins(std::span<const TextLine> lines, std::span<const Table> tables,
-                                  std::span<const PlacedImage> images,
-                                  std::span<const Region> regions, double page_width,
-                                  double page_height) {
+                                  std::span<const PlacedImage> images, std::span<const Box> regions,
+                                  double page_width, double page_height) {
   const double w = page_width;
   const double h = page_height;
   const double body = body_font_size(lines);
@@ -204,7 +196,7 @@ PageMargins estimate_page_margins(std::span<const TextLine> lines, std::span<con
   for (const Table& table : tables)
     m.add_box(table.x0, table.y0, table.x1, table.y1, true);
   const bool only_graphics = lines.empty() && tables.empty();
-  for (const Region& region : regions)
+  for (const Box& region : regions)
     m.add_box(region.x0, region.y0, region.x1, region.y1, only_graphics);
   for (const PlacedImage& image : images) {
     if (image.x1 - image.x0 >= 2 && image.y1 - image.y0 >= 2)
@@ -233,8 +225,8 @@ PageMargins estimate_page_margins(std::span<const TextLine> lines, std::span<con
   return margins;
 }
 
-std::vector<Region> rects_containing_items(std::span<const Region> regions,
-                                           std::span<const TextLine> lines) {
+std::vector<Box> rects_containing_items(std::span<const Box> regions,
+                                        std::span<const TextLine> lines) {
   struct Centre {
     double x, y;
   };
@@ -247,13 +239,13 @@ std::vector<Region> rects_containing_items(std::span<const Region> regions,
   std::stable_sort(centres.begin(), centres.end(),
                    by_total_order([](const Centre& c) { return c.y; }));
 
-  std::vector<Region> kept;
-  for (const Region& region : regions) {
+  std::vector<Box> kept;
+  for (const Box& region : regions) {
     if (!(region.y0 <= region.y1)) continue;
     auto it = std::lower_bound(centres.begin(), centres.end(), region.y0 + 0.0,
                                [](const Centre& c, double y) { return total_order_less(c.y, y); });
     for (; it != centres.end() && it->y <= region.y1; ++it) {
-      if (point_in(it->x, it->y, region)) {
+      if (region.contains(it->x, it->y)) {
         kept.push_back(region);
         break;
       }
@@ -305,12 +297,12 @@ std::vector<std::size_t> collect_short_item_indices(std::span<const StyledLine> 
   return indices;
 }
 
-bool is_reserved_region(const Region& region, std::span<const Region> kept,
+bool is_reserved_region(const Box& region, std::span<const Box> kept,
                         std::span<const PagePoint> centres, double page_height, double page_width,
                         std::span<const PlacedImage> images) {
   if (std::find(kept.begin(), kept.end(), region) != kept.end()) return true;
   if (std::any_of(centres.begin(), centres.end(),
-                  [&](const PagePoint& c) { return point_in(c.x, c.y, region); }))
+                  [&](const PagePoint& c) { return region.contains(c.x, c.y); }))
     return true;
   const double height = region.y1 - region.y0;
   const double width = region.x1 - region.x0;
@@ -318,7 +310,7 @@ bool is_reserved_region(const Region& region, std::span<const Region> kept,
         std::fmax(height, 0) * std::fmax(width, 0) >= 0.08 * page_width * page_height))
     return false;
   return std::none_of(images.begin(), images.end(), [&](const PlacedImage& image) {
-    return point_in((image.x0 + image.x1) / 2, (image.y0 + image.y1) / 2, region);
+    return region.contains((image.x0 + image.x1) / 2, (image.y0 + image.y1) / 2);
   });
 }
 
@@ -411,8 +403,8 @@ std::uint64_t emit_image_paragraph(WordSection& section, const PlacedImage& imag
     paragraph.indent_left = std::fmax(image.x0 - left, 0);
   }
   add_inline_picture(paragraph, image.image.bytes, image.image.kind == ImageKind::Jpeg, shown_width,
-                     shown_height, turn, image.crop_left, image.crop_top,
-                     image.crop_right, image.crop_bottom, image.flip_x, image.flip_y);
+                     shown_height, turn, image.crop_left, image.crop_top, image.crop_right,
+                     image.crop_bottom, image.flip_x, image.flip_y);
   return 1;
 }
 

@@ -91,16 +91,15 @@ bool has_large_line_gap(std::span<const TextRun> runs, double width);
 // of it; the text area is at least 72 wide, and on a page of 1 to 24 lines at
 // least 70 % of the page wide (the right margin gives way).
 PageMargins estimate_page_margins(std::span<const TextLine> lines, std::span<const Table> tables,
-                                  std::span<const PlacedImage> images,
-                                  std::span<const Region> regions, double page_width,
-                                  double page_height);
+                                  std::span<const PlacedImage> images, std::span<const Box> regions,
+                                  double page_width, double page_height);
 
 // ---- Selections ------------------------------------------------------------
 
 // The regions, in order, that hold the centre of at least one line, borders
 // included.
-std::vector<Region> rects_containing_items(std::span<const Region> regions,
-                                           std::span<const TextLine> lines);
+std::vector<Box> rects_containing_items(std::span<const Box> regions,
+                                        std::span<const TextLine> lines);
 
 // The rules, in order, that underline the whole line at most `max_gap` below
 // its bottom: at least half `text_width` long, no shorter than
@@ -128,7 +127,7 @@ std::vector<std::size_t> collect_short_item_indices(std::span<const StyledLine> 
 // Whether the region is kept free of flowing text: it is one of the kept
 // regions, holds one of the centres, or is a large region (20 % of the page
 // high, 25 % wide, 8 % of its area) without the centre of any image.
-bool is_reserved_region(const Region& region, std::span<const Region> kept,
+bool is_reserved_region(const Box& region, std::span<const Box> kept,
                         std::span<const PagePoint> centres, double page_height, double page_width,
                         std::span<const PlacedImage> images);
 

@@ -95,7 +95,7 @@ public:
     after_element(row_bottom(row, content_.images));
   }
 
-  void reserve(const Region& region) {
+  void reserve(const Box& region) {
     emit_block();
     const bool formula = std::find(content_.formulas.begin(), content_.formulas.end(), region) !=
                          content_.formulas.end();

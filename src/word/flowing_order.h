@@ -39,8 +39,8 @@ struct FlowContent {
   std::span<const Table> tables;
   std::span<const std::vector<std::size_t>> image_rows; // indices into `images`
   std::span<const PlacedImage> images;
-  std::span<const Region> reserved;
-  std::span<const Region> formulas;
+  std::span<const Box> reserved;
+  std::span<const Box> formulas;
 };
 
 // The page's text area (with the pitch of its lines), the height between its

@@ -67,10 +67,10 @@ void pin_title_band(PageLines& lines, std::span<const TextLine> body_lines,
                     double width, double height) {
   if (!(body > 0) || paths.empty()) return;
   const TableBorders borders(tables);
-  std::optional<PathBox> rule;
+  std::optional<Box> rule;
   for (const PaintedPath& path : paths) {
     if (!path.fill && !path.stroke) continue;
-    const std::optional<PathBox> box = path_box(path);
+    const std::optional<Box> box = path_box(path);
     if (!box || !(box->width() >= 0.5 * width && box->height() <= 6 && box->y0 >= 0.65 * height))
       continue;
     if (rule && !(box->y0 < rule->y0)) continue;
@@ -112,11 +112,11 @@ void split_by_regions(std::span<const TextLine> kept, const PageRegions& regions
                       std::vector<TextLine>& flow_lines) {
   const double text =
       std::fmax(std::fmax(width - margins.right, margins.left + 1) - margins.left, 1);
-  std::vector<Region> inner;
+  std::vector<Box> inner;
   inner.reserve(regions.regions.size());
-  for (const Region& region : regions.regions) {
+  for (const Box& region : regions.regions) {
     const bool large = region.x1 - region.x0 > 32 && region.y1 - region.y0 > 32;
-    inner.push_back(large ? grown_region(region, -16) : region);
+    inner.push_back(large ? grown_box(region, -16) : region);
   }
   for (const TextLine& line : kept) {
     const double cx = centre_x(line);
@@ -195,7 +195,7 @@ std::vector<TextLine> baseline_pieces(const TextLine& line) {
 
 // Stage 15: region lines framed where they stand.
 void emit_region_frames(WordSection& section, std::span<const TextLine> region_lines,
-                        std::span<const Region> formulas, double width, double height,
+                        std::span<const Box> formulas, double width, double height,
                         const EmbeddedFamilies& families) {
   for (const TextLine& line : region_lines) {
     auto frame = [&](const TextLine& piece) {
@@ -227,10 +227,10 @@ std::uint64_t build_flowing_page(WordSection& section, std::span<const TextLine>
   // 4-7: regions that keep their layout, and the pictures in and out of the flow.
   const PageRegions regions =
       find_page_regions(paths, tables, images, body_lines, lines.kept, width, height);
-  const std::vector<Region> kept_regions = rects_containing_items(regions.regions, lines.kept);
+  const std::vector<Box> kept_regions = rects_containing_items(regions.regions, lines.kept);
   const ImageClasses classes = classify_images(images, body_lines, kept_regions, width, height);
   const std::vector<PagePoint> centres = collect_body_centres(classes.anchored, images, height);
-  const std::vector<Region> reserved =
+  const std::vector<Box> reserved =
       find_reserved_regions(regions.regions, kept_regions, centres, width, height, images);
   const std::vector<std::vector<std::size_t>> image_rows = group_image_rows(classes.flow, images);
   std::vector<PlacedImage> flow_images;

@@ -91,7 +91,7 @@ void take_bullets(std::vector<TextLine>& lines, std::span<const PaintedPath> pat
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const PaintedPath& path = paths[i];
     if (!filled_only(path)) continue;
-    const std::optional<PathBox> box = path_box(path);
+    const std::optional<Box> box = path_box(path);
     if (!box) continue;
     const double w = box->width();
     const double h = box->height();
@@ -159,7 +159,7 @@ void consume_highlight_boxes(std::span<const PaintedPath> paths, std::span<const
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const PaintedPath& path = paths[i];
     if (!filled_only(path) || near_white(path.fill_color)) continue;
-    const std::optional<PathBox> box = path_box(path);
+    const std::optional<Box> box = path_box(path);
     if (!box) continue;
     if (!(box->height() <= 120 && box->width() >= 2 && box->height() >= 7)) continue;
     if (is_light_grey(path.fill_color) || !strong(path.fill_color)) continue;
@@ -189,12 +189,12 @@ void consume_table_shading(std::span<const PaintedPath> paths, std::span<const T
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const PaintedPath& path = paths[i];
     if (!filled_only(path)) continue;
-    const std::optional<PathBox> box = path_box(path);
+    const std::optional<Box> box = path_box(path);
     if (!box) continue;
     const double cx = (box->x0 + box->x1) / 2;
     const double cy = (box->y0 + box->y1) / 2;
     for (std::size_t t = 0; t < tables.size(); ++t) {
-      if (!point_in(cx, cy, region_of(tables[t]))) continue;
+      if (!box_of(tables[t]).contains(cx, cy)) continue;
       if (std::find(shades[t].begin(), shades[t].end(), path.fill_color) != shades[t].end()) {
         consumed.insert(i);
         break;
@@ -229,7 +229,7 @@ void consume_decoration_rules(std::span<const StyledLine> lines, const RuleIndex
 }
 
 struct FilledPath {
-  PathBox box;
+  Box box;
   double area = 0;
   std::size_t index = 0;
 };
@@ -248,7 +248,7 @@ void consume_highlight_fills(std::span<const StyledLine> lines, std::span<const 
   if (!any_highlight) return;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (!paths[i].fill) continue;
-    const std::optional<PathBox> box = path_box(paths[i]);
+    const std::optional<Box> box = path_box(paths[i]);
     if (box) fills[key(paths[i].fill_color)].push_back({*box, box->width() * box->height(), i});
   }
   for (const StyledLine& line : lines) {
@@ -282,25 +282,18 @@ std::vector<ShadedBox> collect_shaded_boxes(std::span<const PaintedPath> paths) 
   std::uint64_t budget = kShadeMergeBudget;
   for (const PaintedPath& path : paths) {
     if (!path.fill || near_white(path.fill_color) || is_light_grey(path.fill_color)) continue;
-    const std::optional<PathBox> found = path_box(path);
+    const std::optional<Box> found = path_box(path);
     if (!found) continue;
     if (!(found->height() <= 120 && found->width() >= 2 && found->height() >= 1)) continue;
-    ShadedBox box{found->x0, found->y0, found->x1, found->y1, path.fill_color};
-    bool merged = true;
-    while (merged && budget > 0) {
-      merged = false;
-      for (std::size_t i = 0; i < boxes.size() && budget > 0; ++i) {
-        --budget;
-        if (boxes[i].color != box.color || !touches(boxes[i], box)) continue;
-        box = {std::fmin(box.x0, boxes[i].x0), std::fmin(box.y0, boxes[i].y0),
-               std::fmax(box.x1, boxes[i].x1), std::fmax(box.y1, boxes[i].y1), box.color};
-        boxes[i] = boxes.back();
-        boxes.pop_back();
-        merged = true;
-        break;
-      }
-    }
-    boxes.push_back(box);
+    add_to_clusters(
+        boxes, ShadedBox{found->x0, found->y0, found->x1, found->y1, path.fill_color}, budget,
+        [](const ShadedBox& cluster, const ShadedBox& item) {
+          return cluster.color == item.color && touches(cluster, item);
+        },
+        [](ShadedBox& item, const ShadedBox& cluster) {
+          item = {std::fmin(item.x0, cluster.x0), std::fmin(item.y0, cluster.y0),
+                  std::fmax(item.x1, cluster.x1), std::fmax(item.y1, cluster.y1), item.color};
+        });
   }
   return boxes;
 }
@@ -369,24 +362,10 @@ std::uint64_t emit_drawings(WordSection& section, std::span<const PaintedPath> p
                             const PathIndexSet& consumed, std::span<const Table> tables,
                             double width, double height) {
   const TableBorders borders(tables);
-  PendingShapes pending;
-  std::uint64_t placed = 0;
-  for (const PaintOrderEntry& entry : order_paths_and_images(paths, images)) {
-    if (entry.kind == PaintOrderEntry::Kind::Image) {
-      if (entry.index >= anchored.size() || !anchored[entry.index]) continue;
-      flush_pending_shapes(section, pending);
-      placed += emit_positioned_image(section, images[entry.index], height);
-      continue;
-    }
-    const PaintedPath& path = paths[entry.index];
-    if (consumed.contains(entry.index) || (!path.fill && !path.stroke) || path.subpaths.empty())
-      continue;
-    if (borders.is_border(path)) continue;
-    if (std::optional<DrawingShape> shape = path_to_drawing_shape(path, width, height))
-      push_drawing_shape(pending, std::move(*shape));
-  }
-  flush_pending_shapes(section, pending);
-  return placed;
+  return emit_in_paint_order(
+      section, paths, images, width, height,
+      [&](std::size_t i) { return i < anchored.size() && anchored[i]; },
+      [&](std::size_t i) { return !consumed.contains(i) && !borders.is_border(paths[i]); });
 }
 
 } // namespace tolvex

@@ -22,11 +22,11 @@ constexpr std::uint64_t kRuledBoxBudget = std::uint64_t{1} << 24;
 constexpr std::size_t kMaxRuledBoxes = 4096;
 
 struct ThinPath {
-  PathBox box;
+  Box box;
   bool horizontal = false;
 };
 
-bool thin_in_one_direction(const PathBox& box, bool& horizontal) {
+bool thin_in_one_direction(const Box& box, bool& horizontal) {
   const double w = box.width();
   const double h = box.height();
   if (w > 2.6 && h <= 2.6) {
@@ -40,7 +40,7 @@ bool thin_in_one_direction(const PathBox& box, bool& horizontal) {
   return false;
 }
 
-Region union_of(const Region& a, const PathBox& b) {
+Box union_of(const Box& a, const Box& b) {
   return {std::fmin(a.x0, b.x0), std::fmin(a.y0, b.y0), std::fmax(a.x1, b.x1),
           std::fmax(a.y1, b.y1)};
 }
@@ -119,7 +119,7 @@ public:
     order_ = order_by(ys_);
   }
 
-  bool any_inside(const Region& box, std::uint64_t& budget) const {
+  bool any_inside(const Box& box, std::uint64_t& budget) const {
     const auto [first, last] = value_range(order_, ys_, box.y0, box.y1);
     for (std::size_t k = first; k < last; ++k) {
       if (budget == 0) return false;
@@ -188,29 +188,28 @@ bool image_inside(const PlacedImage& inner, const PlacedImage& outer) {
 
 } // namespace
 
-std::vector<Region> grown_shape_regions(std::span<const PaintedPath> paths,
-                                        std::span<const Table> tables,
-                                        std::span<const PlacedImage> images,
-                                        std::span<const TextLine> kept_lines, double width,
-                                        double height) {
-  const std::vector<Region> candidates =
-      collect_shape_regions(paths, tables, images, width, height);
-  std::vector<Region> regions = next_unaligned_region(candidates, kept_lines);
+std::vector<Box> grown_shape_regions(std::span<const PaintedPath> paths,
+                                     std::span<const Table> tables,
+                                     std::span<const PlacedImage> images,
+                                     std::span<const TextLine> kept_lines, double width,
+                                     double height) {
+  const std::vector<Box> candidates = collect_shape_regions(paths, tables, images, width, height);
+  std::vector<Box> regions = next_unaligned_region(candidates, kept_lines);
   if (regions.empty()) return regions;
   // The paths that may grow a region, in path order.
   std::vector<ThinPath> thin;
   for (const PaintedPath& path : paths) {
-    const std::optional<PathBox> box = path_box(path);
+    const std::optional<Box> box = path_box(path);
     bool horizontal = false;
     if (!box || !thin_in_one_direction(*box, horizontal)) continue;
     if (point_in_any_table((box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2, tables, 2)) continue;
     thin.push_back({*box, horizontal});
   }
-  for (Region& region : regions) {
+  for (Box& region : regions) {
     for (const ThinPath& path : thin) {
       const double cx = (path.box.x0 + path.box.x1) / 2;
       const double cy = (path.box.y0 + path.box.y1) / 2;
-      if (!point_in(cx, cy, grown_region(region, 24))) continue;
+      if (!region.contains(cx, cy, 24)) continue;
       const bool spans = path.horizontal ? path.box.width() >= 0.5 * (region.x1 - region.x0)
                                          : path.box.height() >= 0.5 * (region.y1 - region.y0);
       if (spans) region = union_of(region, path.box);
@@ -219,13 +218,13 @@ std::vector<Region> grown_shape_regions(std::span<const PaintedPath> paths,
   return regions;
 }
 
-std::vector<Region> find_ruled_boxes(std::span<const PaintedPath> paths,
-                                     std::span<const Table> tables, std::span<const Region> regions,
-                                     std::span<const TextLine> body_lines, double width) {
+std::vector<Box> find_ruled_boxes(std::span<const PaintedPath> paths, std::span<const Table> tables,
+                                  std::span<const Box> regions,
+                                  std::span<const TextLine> body_lines, double width) {
   std::vector<HorizontalRule> horizontal;
   std::vector<VerticalRule> vertical;
   for (const PaintedPath& path : paths) {
-    const std::optional<PathBox> box = path_box(path);
+    const std::optional<Box> box = path_box(path);
     if (!box) continue;
     const double cx = (box->x0 + box->x1) / 2;
     const double cy = (box->y0 + box->y1) / 2;
@@ -236,7 +235,7 @@ std::vector<Region> find_ruled_boxes(std::span<const PaintedPath> paths,
       vertical.push_back({cx, box->y0, box->y1});
     }
   }
-  std::vector<Region> boxes;
+  std::vector<Box> boxes;
   if (horizontal.size() < 2 || vertical.size() < 2) return boxes;
 
   std::vector<double> lefts;
@@ -278,9 +277,9 @@ std::vector<Region> find_ruled_boxes(std::span<const PaintedPath> paths,
   return boxes;
 }
 
-std::vector<Region> find_formula_regions(std::span<const TextLine> body_lines,
-                                         std::span<const Table> tables,
-                                         std::span<const Region> regions, double width) {
+std::vector<Box> find_formula_regions(std::span<const TextLine> body_lines,
+                                      std::span<const Table> tables, std::span<const Box> regions,
+                                      double width) {
   std::vector<const TextLine*> plain;
   for (const TextLine& line : body_lines) {
     if (is_plain_body_line(line, width, tables)) plain.push_back(&line);
@@ -289,10 +288,10 @@ std::vector<Region> find_formula_regions(std::span<const TextLine> body_lines,
   std::stable_sort(plain.begin(), plain.end(), [](const TextLine* a, const TextLine* b) {
     return total_order_less(b->y0, a->y0);
   });
-  std::vector<Region> formulas;
+  std::vector<Box> formulas;
   auto close_cluster = [&](std::span<const TextLine* const> cluster) {
     if (!is_formula_cluster(cluster)) return;
-    Region box = region_of(*cluster.front());
+    Box box = box_of(*cluster.front());
     for (const TextLine* line : cluster) {
       box = {std::fmin(box.x0, line->x0), std::fmin(box.y0, line->y0), std::fmax(box.x1, line->x1),
              std::fmax(box.y1, line->y1)};
@@ -302,7 +301,7 @@ std::vector<Region> find_formula_regions(std::span<const TextLine> body_lines,
     if (!(std::fabs(cx - width / 2) <= 0.1 * width)) return;
     if (!(box.y1 - box.y0 <= 40 && box.x1 - box.x0 <= 0.65 * width)) return;
     if (point_in_any(cx, cy, regions)) return;
-    formulas.push_back(grown_region(box, 2));
+    formulas.push_back(grown_box(box, 2));
   };
   std::vector<const TextLine*> cluster;
   for (const TextLine* line : plain) {
@@ -326,8 +325,7 @@ PageRegions find_page_regions(std::span<const PaintedPath> paths, std::span<cons
                               std::span<const TextLine> kept_lines, double width, double height) {
   PageRegions result;
   result.regions = grown_shape_regions(paths, tables, images, kept_lines, width, height);
-  const std::vector<Region> ruled =
-      find_ruled_boxes(paths, tables, result.regions, body_lines, width);
+  const std::vector<Box> ruled = find_ruled_boxes(paths, tables, result.regions, body_lines, width);
   result.regions.insert(result.regions.end(), ruled.begin(), ruled.end());
   result.formulas = find_formula_regions(body_lines, tables, result.regions, width);
   result.regions.insert(result.regions.end(), result.formulas.begin(), result.formulas.end());
@@ -355,7 +353,7 @@ std::vector<std::size_t> select_images(std::span<const PlacedImage> images) {
 
 ImageClasses classify_images(std::span<const PlacedImage> images,
                              std::span<const TextLine> body_lines,
-                             std::span<const Region> kept_regions, double width, double height) {
+                             std::span<const Box> kept_regions, double width, double height) {
   ImageClasses classes;
   const std::vector<std::size_t> selected = select_images(images);
   if (body_lines.empty()) {
@@ -365,8 +363,8 @@ ImageClasses classify_images(std::span<const PlacedImage> images,
   const double area = std::fmax(width * height, 1);
   bool mosaic = false;
   if (selected.size() >= 5) {
-    Region all{images[selected[0]].x0, images[selected[0]].y0, images[selected[0]].x1,
-               images[selected[0]].y1};
+    Box all{images[selected[0]].x0, images[selected[0]].y0, images[selected[0]].x1,
+            images[selected[0]].y1};
     for (std::size_t i : selected) {
       all = {std::fmin(all.x0, images[i].x0), std::fmin(all.y0, images[i].y0),
              std::fmax(all.x1, images[i].x1), std::fmax(all.y1, images[i].y1)};
@@ -396,7 +394,7 @@ ImageClasses classify_images(std::span<const PlacedImage> images,
     const double cx = (image.x0 + image.x1) / 2;
     const double cy = (image.y0 + image.y1) / 2;
     const bool in_region = point_in_any(cx, cy, kept_regions);
-    const Region box{image.x0, image.y0, image.x1, image.y1};
+    const Box box{image.x0, image.y0, image.x1, image.y1};
     std::size_t covered = 0;
     for (const TextLine& line : body_lines) {
       if (centre_in(line, box) && ++covered >= 2) break;
@@ -408,12 +406,12 @@ ImageClasses classify_images(std::span<const PlacedImage> images,
   return classes;
 }
 
-std::vector<Region> find_reserved_regions(std::span<const Region> regions,
-                                          std::span<const Region> kept_regions,
-                                          std::span<const PagePoint> centres, double width,
-                                          double height, std::span<const PlacedImage> images) {
-  std::vector<Region> reserved;
-  for (const Region& region : regions) {
+std::vector<Box> find_reserved_regions(std::span<const Box> regions,
+                                       std::span<const Box> kept_regions,
+                                       std::span<const PagePoint> centres, double width,
+                                       double height, std::span<const PlacedImage> images) {
+  std::vector<Box> reserved;
+  for (const Box& region : regions) {
     if (is_reserved_region(region, kept_regions, centres, height, width, images))
       reserved.push_back(region);
   }

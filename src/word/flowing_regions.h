@@ -24,35 +24,35 @@ namespace tolvex {
 // The regions of a page, in order: the shape regions (grown), then the ruled
 // boxes, then the formula regions; the formula regions also on their own.
 struct PageRegions {
-  std::vector<Region> regions;
-  std::vector<Region> formulas;
+  std::vector<Box> regions;
+  std::vector<Box> formulas;
 };
 
 // The shape regions of the page that hold no aligned block of the kept lines,
 // each grown, path by path, by the thin rules (thin in one direction only,
 // outside the tables grown by 2) whose centre lies within 24 of it and which
 // span at least half of it in their direction.
-std::vector<Region> grown_shape_regions(std::span<const PaintedPath> paths,
-                                        std::span<const Table> tables,
-                                        std::span<const PlacedImage> images,
-                                        std::span<const TextLine> kept_lines, double width,
-                                        double height);
+std::vector<Box> grown_shape_regions(std::span<const PaintedPath> paths,
+                                     std::span<const Table> tables,
+                                     std::span<const PlacedImage> images,
+                                     std::span<const TextLine> kept_lines, double width,
+                                     double height);
 
 // Boxes drawn by two horizontal rules of equal ends (within 3) 10 to 400
 // apart and two vertical rules along their ends, outside the `regions`, that
 // hold the centre of a body line; each grown by 1. Rules inside tables (grown
 // by 2) take no part.
-std::vector<Region> find_ruled_boxes(std::span<const PaintedPath> paths,
-                                     std::span<const Table> tables, std::span<const Region> regions,
-                                     std::span<const TextLine> body_lines, double width);
+std::vector<Box> find_ruled_boxes(std::span<const PaintedPath> paths, std::span<const Table> tables,
+                                  std::span<const Box> regions,
+                                  std::span<const TextLine> body_lines, double width);
 
 // Formulas: clusters of at least three plain body lines stacked closely that
 // hold an equals sign and a mathematical sign (or a line of dashes), centred on
 // the page, at most 40 high and 65 % of the page wide, outside `regions`; each
 // grown by 2.
-std::vector<Region> find_formula_regions(std::span<const TextLine> body_lines,
-                                         std::span<const Table> tables,
-                                         std::span<const Region> regions, double width);
+std::vector<Box> find_formula_regions(std::span<const TextLine> body_lines,
+                                      std::span<const Table> tables, std::span<const Box> regions,
+                                      double width);
 
 // All regions of the page (see PageRegions).
 PageRegions find_page_regions(std::span<const PaintedPath> paths, std::span<const Table> tables,
@@ -80,13 +80,13 @@ struct ImageClasses {
 // otherwise it flows.
 ImageClasses classify_images(std::span<const PlacedImage> images,
                              std::span<const TextLine> body_lines,
-                             std::span<const Region> kept_regions, double width, double height);
+                             std::span<const Box> kept_regions, double width, double height);
 
 // The regions, in order, whose space the flow keeps free (is_reserved_region).
-std::vector<Region> find_reserved_regions(std::span<const Region> regions,
-                                          std::span<const Region> kept_regions,
-                                          std::span<const PagePoint> centres, double width,
-                                          double height, std::span<const PlacedImage> images);
+std::vector<Box> find_reserved_regions(std::span<const Box> regions,
+                                       std::span<const Box> kept_regions,
+                                       std::span<const PagePoint> centres, double width,
+                                       double height, std::span<const PlacedImage> images);
 
 // The flow pictures grouped into rows, from the top of the page down: a picture
 // joins the first row whose pictures it hardly overlaps horizontally and whose

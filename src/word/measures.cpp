@@ -7,6 +7,7 @@
 
 #include "base/numeric.h"
 #include "base/unicode.h"
+#include "word/flowing_geometry.h"
 #include "word/path_box.h"
 
 namespace tolvex {
@@ -32,30 +33,16 @@ bool is_bright_saturated(Rgb color) {
   return c.high >= 200 && c.high - c.low > 79;
 }
 
-bool inside(double x, double y, const Region& box) {
-  return x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1;
-}
-
-Region grown(const Region& box, double by) {
-  return {box.x0 - by, box.y0 - by, box.x1 + by, box.y1 + by};
-}
-
-bool centre_in_table(double cx, double cy, std::span<const Table> tables) {
-  return std::any_of(tables.begin(), tables.end(), [&](const Table& table) {
-    return inside(cx, cy, grown(Region{table.x0, table.y0, table.x1, table.y1}, 2));
-  });
-}
-
 bool has_closed_polygon(const PaintedPath& path) {
   return std::any_of(path.subpaths.begin(), path.subpaths.end(), [](const Subpath& subpath) {
     return subpath.closed && subpath.segments.size() >= 4;
   });
 }
 
-std::optional<Region> path_candidate(const PaintedPath& path, std::span<const Table> tables,
-                                     double width, double area) {
+std::optional<Box> path_candidate(const PaintedPath& path, std::span<const Table> tables,
+                                  double width, double area) {
   if (!path.fill && !path.stroke) return std::nullopt;
-  const std::optional<PathBox> box = path_box(path);
+  const std::optional<Box> box = path_box(path);
   if (!box) return std::nullopt;
   const double w = box->width();
   const double h = box->height();
@@ -65,10 +52,10 @@ std::optional<Region> path_candidate(const PaintedPath& path, std::span<const Ta
   if (path.fill && is_light_grey(path.fill_color)) return std::nullopt;
   if (path.stroke && is_light_grey(path.stroke_color)) return std::nullopt;
   if (path.fill && h >= 7 && h < 40 && is_bright_saturated(path.fill_color)) return std::nullopt;
-  if (centre_in_table((box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2, tables))
+  if (point_in_any_table((box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2, tables, 2))
     return std::nullopt;
   if (!path.fill && !has_closed_polygon(path)) return std::nullopt;
-  return Region{box->x0, box->y0, box->x1, box->y1};
+  return Box{box->x0, box->y0, box->x1, box->y1};
 }
 
 bool image_candidate(const PlacedImage& image, double height, double area) {
@@ -79,7 +66,7 @@ bool image_candidate(const PlacedImage& image, double height, double area) {
   return !(w * h < 0.02 * area || w * h >= 0.4 * area);
 }
 
-bool touches(const Region& a, const Region& b) {
+bool touches(const Box& a, const Box& b) {
   return a.x0 - kClusterReach <= b.x1 + kClusterReach &&
          b.x0 - kClusterReach <= a.x1 + kClusterReach &&
          a.y0 - kClusterReach <= b.y1 + kClusterReach &&
@@ -102,21 +89,12 @@ std::vector<ShapeCluster> cluster_shapes(const std::vector<ShapeCluster>& candid
   std::uint64_t budget = kClusterBudget;
   for (const ShapeCluster& candidate : candidates) {
     if (budget == 0) break;
-    ShapeCluster current = candidate;
-    bool merged = true;
-    while (merged && budget > 0) {
-      merged = false;
-      for (std::size_t i = 0; i < clusters.size() && budget > 0; ++i) {
-        --budget;
-        if (!touches(clusters[i].box, current.box)) continue;
-        merge_into(current, clusters[i]);
-        clusters[i] = clusters.back();
-        clusters.pop_back();
-        merged = true;
-        break;
-      }
-    }
-    clusters.push_back(current);
+    add_to_clusters(
+        clusters, candidate, budget,
+        [](const ShapeCluster& cluster, const ShapeCluster& item) {
+          return touches(cluster.box, item.box);
+        },
+        merge_into);
   }
   return clusters;
 }
@@ -130,11 +108,11 @@ struct LineCentre {
 
 // Whether the lines whose centres fall in the box form an aligned text block.
 // Nothing when the budget ran out before the answer was known.
-std::optional<bool> holds_aligned_block(const Region& region, std::span<const LineCentre> by_y,
+std::optional<bool> holds_aligned_block(const Box& region, std::span<const LineCentre> by_y,
                                         std::uint64_t& budget) {
   const bool shrink =
       region.x1 - region.x0 > 2 * kRegionMargin && region.y1 - region.y0 > 2 * kRegionMargin;
-  const Region inner = shrink ? grown(region, -kRegionMargin) : region;
+  const Box inner = shrink ? grown_box(region, -kRegionMargin) : region;
   auto first = std::lower_bound(by_y.begin(), by_y.end(), inner.y0,
                                 [](const LineCentre& c, double y) { return c.y < y; });
   std::vector<LineCentre> held;
@@ -208,39 +186,38 @@ double body_font_size(std::span<const TextLine> lines) {
   return buckets.back().size;
 }
 
-std::vector<Region> collect_shape_regions(std::span<const PaintedPath> paths,
-                                          std::span<const Table> tables,
-                                          std::span<const PlacedImage> images, double width,
-                                          double height) {
+std::vector<Box> collect_shape_regions(std::span<const PaintedPath> paths,
+                                       std::span<const Table> tables,
+                                       std::span<const PlacedImage> images, double width,
+                                       double height) {
   const double area = std::fmax(width * height, 1);
   std::vector<ShapeCluster> candidates;
   for (const PaintedPath& path : paths) {
-    if (std::optional<Region> box = path_candidate(path, tables, width, area))
+    if (std::optional<Box> box = path_candidate(path, tables, width, area))
       candidates.push_back({*box, 1, false});
   }
   for (const PlacedImage& image : images) {
     if (image_candidate(image, height, area))
-      candidates.push_back({Region{image.x0, image.y0, image.x1, image.y1}, 1, true});
+      candidates.push_back({Box{image.x0, image.y0, image.x1, image.y1}, 1, true});
   }
   const std::vector<ShapeCluster> clusters = cluster_shapes(candidates);
   return select_shape_clusters(clusters, area);
 }
 
-std::vector<Region> select_shape_clusters(std::span<const ShapeCluster> clusters,
-                                          double page_area) {
-  std::vector<Region> regions;
+std::vector<Box> select_shape_clusters(std::span<const ShapeCluster> clusters, double page_area) {
+  std::vector<Box> regions;
   for (const ShapeCluster& cluster : clusters) {
     if (cluster.count < 3 && !cluster.from_image) continue;
     const double w = cluster.box.x1 - cluster.box.x0;
     const double h = cluster.box.y1 - cluster.box.y0;
     if (!(w >= 20 && h >= 20 && w * h < 0.9 * page_area)) continue;
-    regions.push_back(grown(cluster.box, kRegionMargin));
+    regions.push_back(grown_box(cluster.box, kRegionMargin));
   }
   return regions;
 }
 
-std::vector<Region> next_unaligned_region(std::span<const Region> regions,
-                                          std::span<const TextLine> lines) {
+std::vector<Box> next_unaligned_region(std::span<const Box> regions,
+                                       std::span<const TextLine> lines) {
   std::vector<LineCentre> by_y;
   by_y.reserve(lines.size());
   for (const TextLine& line : lines) {
@@ -250,9 +227,9 @@ std::vector<Region> next_unaligned_region(std::span<const Region> regions,
   }
   std::stable_sort(by_y.begin(), by_y.end(),
                    by_total_order([](const LineCentre& c) { return c.y; }));
-  std::vector<Region> kept;
+  std::vector<Box> kept;
   std::uint64_t budget = kRegionLineBudget;
-  for (const Region& region : regions) {
+  for (const Box& region : regions) {
     const std::optional<bool> aligned = holds_aligned_block(region, by_y, budget);
     if (!aligned.value_or(false)) kept.push_back(region);
   }

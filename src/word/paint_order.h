@@ -6,11 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "content/page_content.h"
 #include "docx/model.h"
+#include "word/drawings.h"
 
 namespace tolvex {
 
@@ -39,5 +42,32 @@ std::uint64_t emit_positioned_image(WordSection& section, const PlacedImage& ima
 
 // The picture's turn on the page: its own rotation plus the page's, in 0..359.
 std::int32_t picture_turn(const PlacedImage& image);
+
+// Walks the page's pictures and drawings in paint order, as both page builders
+// place them: each picture that `take_image(index)` accepts is placed where it
+// stood (emit_positioned_image), and each filled or stroked path with subpaths
+// that `take_path(index)` accepts becomes a drawing shape, shapes painted one
+// after another grouped. Returns the pictures placed.
+template <class TakeImage, class TakePath>
+std::uint64_t emit_in_paint_order(WordSection& section, std::span<const PaintedPath> paths,
+                                  std::span<const PlacedImage> images, double width, double height,
+                                  TakeImage take_image, TakePath take_path) {
+  PendingShapes pending;
+  std::uint64_t placed = 0;
+  for (const PaintOrderEntry& entry : order_paths_and_images(paths, images)) {
+    if (entry.kind == PaintOrderEntry::Kind::Image) {
+      if (!take_image(entry.index)) continue;
+      flush_pending_shapes(section, pending);
+      placed += emit_positioned_image(section, images[entry.index], height);
+      continue;
+    }
+    const PaintedPath& path = paths[entry.index];
+    if ((!path.fill && !path.stroke) || path.subpaths.empty() || !take_path(entry.index)) continue;
+    if (std::optional<DrawingShape> shape = path_to_drawing_shape(path, width, height))
+      push_drawing_shape(pending, std::move(*shape));
+  }
+  flush_pending_shapes(section, pending);
+  return placed;
+}
 
 } // namespace tolvex

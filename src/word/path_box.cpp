@@ -4,7 +4,7 @@
 
 namespace tolvex {
 
-std::optional<PathBox> path_box(const PaintedPath& path) {
+std::optional<Box> path_box(const PaintedPath& path) {
   PointBounds bounds;
   auto add = [&bounds](double x, double y) {
     if (std::isfinite(x) && std::isfinite(y)) bounds.add(x, y);
@@ -13,7 +13,7 @@ std::optional<PathBox> path_box(const PaintedPath& path) {
     for_each_point(subpath, add);
   // Only finite points count, so empty bounds hold none.
   if (bounds.empty()) return std::nullopt;
-  return PathBox(bounds);
+  return Box(bounds);
 }
 
 } // namespace tolvex

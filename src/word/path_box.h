@@ -8,12 +8,9 @@
 
 namespace tolvex {
 
-// An axis-aligned box in page points, y upwards.
-using PathBox = Box;
-
 // The smallest box holding every segment end point and every control point of a
 // cubic segment whose two coordinates are both finite; nothing when the path has
 // no such point.
-std::optional<PathBox> path_box(const PaintedPath& path);
+std::optional<Box> path_box(const PaintedPath& path);
 
 } // namespace tolvex

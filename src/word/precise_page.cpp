@@ -101,9 +101,9 @@ std::vector<double> common_right_edges(std::span<const TextLine> body_lines, dou
 // line or dot on a drawn grid line.
 bool drawn_by_a_table(const PaintedPath& path, std::span<const TableRuleLines> tables) {
   if (tables.empty()) return false;
-  const std::optional<PathBox> found = path_box(path);
+  const std::optional<Box> found = path_box(path);
   if (!found) return false;
-  const PathBox& box = *found;
+  const Box& box = *found;
   const double w = box.width();
   const double h = box.height();
   if (w > 3 && h > 3) {
@@ -197,23 +197,13 @@ std::uint64_t build_precise_page(WordSection& section, std::span<const TextLine>
   table_rules.reserve(tables.size());
   for (const Table& table : tables)
     table_rules.emplace_back(table);
-  std::uint64_t pictures = 0;
-  PendingShapes pending;
-  for (const PaintOrderEntry& entry : order_paths_and_images(paths, images)) {
-    if (entry.kind == PaintOrderEntry::Kind::Image) {
-      flush_pending_shapes(section, pending);
-      pictures += emit_positioned_image(section, images[entry.index], height);
-      continue;
-    }
-    const PaintedPath& path = paths[entry.index];
-    if (skip.contains(entry.index) || (!path.fill && !path.stroke) || path.subpaths.empty())
-      continue;
-    if (borders.is_border(path) && drawn_by_a_table(path, table_rules)) continue;
-    if (blank_paths.contains(entry.index)) continue;
-    if (std::optional<DrawingShape> shape = path_to_drawing_shape(path, width, height))
-      push_drawing_shape(pending, std::move(*shape));
-  }
-  flush_pending_shapes(section, pending);
+  const std::uint64_t pictures = emit_in_paint_order(
+      section, paths, images, width, height, [](std::size_t) { return true; },
+      [&](std::size_t i) {
+        const PaintedPath& path = paths[i];
+        if (skip.contains(i) || blank_paths.contains(i)) return false;
+        return !(borders.is_border(path) && drawn_by_a_table(path, table_rules));
+      });
 
   for (const FormBlank& blank : blanks)
     emit_form_blank(section, blank, height);

@@ -6,19 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/pdf_builder.h"
+
 namespace tolvex {
 namespace {
 
-std::filesystem::path fresh_folder(const char* name) {
-  auto folder = std::filesystem::temp_directory_path() /
-                (std::string("tolvex-bytes-") + name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
 TEST(Bytes, AtomicWriteReplacesAndCreatesParents) {
-  auto folder = fresh_folder("write");
+  const test::TempDir dir;
+  const std::filesystem::path folder = dir.path();
   std::string target = (folder / "a" / "b" / "out.bin").string();
   ASSERT_TRUE(write_file_atomically(target, as_bytes("first"), true));
   ASSERT_TRUE(write_file_atomically(target, as_bytes("second"), false));
@@ -29,11 +24,11 @@ TEST(Bytes, AtomicWriteReplacesAndCreatesParents) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "a" / "b"),
                           std::filesystem::directory_iterator()),
             1);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Bytes, FailedWriteLeavesExistingFileAndNoTemporary) {
-  auto folder = fresh_folder("fail");
+  const test::TempDir dir;
+  const std::filesystem::path folder = dir.path();
   // Without create_parents, a missing folder fails and creates nothing.
   auto missing = write_file_atomically((folder / "nope" / "x").string(), as_bytes("x"), false);
   ASSERT_FALSE(missing);
@@ -46,11 +41,11 @@ TEST(Bytes, FailedWriteLeavesExistingFileAndNoTemporary) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                           std::filesystem::directory_iterator()),
             1);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Bytes, PiecewiseWriterCommitsOnlyWhenAsked) {
-  auto folder = fresh_folder("pieces");
+  const test::TempDir dir;
+  const std::filesystem::path folder = dir.path();
   std::string target = (folder / "out.bin").string();
   ASSERT_TRUE(write_file_atomically(target, as_bytes("old"), false));
   {
@@ -74,7 +69,6 @@ TEST(Bytes, PiecewiseWriterCommitsOnlyWhenAsked) {
   ASSERT_TRUE(back);
   EXPECT_EQ(as_chars(*back), "new content");
   EXPECT_FALSE(writer->write(as_bytes("late")));
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Bytes, ReadingMissingFileOrFolderFails) {
@@ -85,7 +79,8 @@ TEST(Bytes, ReadingMissingFileOrFolderFails) {
 // Only regular files are read: a device that never ends, a FIFO without a writer
 // (which would block an open) and a socket fail at once, naming what they are.
 TEST(Bytes, ReadingRefusesWhatIsNotARegularFile) {
-  const auto folder = fresh_folder("special");
+  const test::TempDir dir;
+  const std::filesystem::path folder = dir.path();
   const std::string fifo = (folder / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(read_whole_file(fifo).error(), fifo + " is a FIFO, not a regular file");
@@ -95,11 +90,11 @@ TEST(Bytes, ReadingRefusesWhatIsNotARegularFile) {
   std::filesystem::create_symlink("/dev/null", folder / "link");
   EXPECT_EQ(read_whole_file((folder / "link").string()).error(),
             (folder / "link").string() + " is a character device, not a regular file");
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Bytes, ReadingRefusesFilesAboveTheLimitBeforeReadingThem) {
-  const auto folder = fresh_folder("limit");
+  const test::TempDir dir;
+  const std::filesystem::path folder = dir.path();
   const std::string path = (folder / "f.bin").string();
   ASSERT_TRUE(write_file_atomically(path, as_bytes("0123456789"), false));
   EXPECT_EQ(read_regular_file(path, 10).value(), to_bytes("0123456789"));
@@ -110,11 +105,11 @@ TEST(Bytes, ReadingRefusesFilesAboveTheLimitBeforeReadingThem) {
   std::filesystem::resize_file(sparse, std::uintmax_t{20} << 30);
   EXPECT_EQ(read_regular_file(sparse, std::uint64_t{4} << 30).error(),
             sparse + " holds 21474836480 bytes, more than the limit of 4294967296");
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Bytes, SameFileThroughLinksAndOtherSpellings) {
-  const auto folder = fresh_folder("same");
+  const test::TempDir dir;
+  const std::filesystem::path folder = dir.path();
   const std::string path = (folder / "a.pdf").string();
   ASSERT_TRUE(write_file_atomically(path, as_bytes("x"), false));
   std::filesystem::create_hard_link(path, folder / "hard.pdf");
@@ -126,7 +121,6 @@ TEST(Bytes, SameFileThroughLinksAndOtherSpellings) {
   EXPECT_FALSE(same_file(path, (folder / "missing.pdf").string()));
   ASSERT_TRUE(write_file_atomically((folder / "b.pdf").string(), as_bytes("x"), false));
   EXPECT_FALSE(same_file(path, (folder / "b.pdf").string()));
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Bytes, BigEndianNumbers) {

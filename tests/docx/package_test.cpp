@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/bytes.h"
+#include "support/pdf_builder.h"
 #include "support/zip_reader.h"
 
 namespace tolvex {
@@ -22,18 +21,12 @@ constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/wordproc
 constexpr std::string_view kRelType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
-fs::path fresh_folder(const char* name) {
-  auto folder = fs::temp_directory_path() /
-                (std::string("tolvex-docx-") + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(folder);
-  return folder;
-}
-
 std::string text_of(const Bytes& bytes) { return std::string(as_chars(bytes)); }
 
 // Writes the document into a folder that does not exist yet and reads the archive back.
-std::vector<test::ZipMember> write_and_read(const WordDocument& document, const char* name) {
-  const fs::path folder = fresh_folder(name);
+std::vector<test::ZipMember> write_and_read(const WordDocument& document) {
+  const test::TempDir dir;
+  const fs::path folder = dir.path();
   const fs::path path = folder / "missing" / "out.docx";
   auto written = write_docx_package(path.string(), document);
   EXPECT_TRUE(written.has_value()) << (written ? "" : written.error().message());
@@ -41,7 +34,6 @@ std::vector<test::ZipMember> write_and_read(const WordDocument& document, const 
   EXPECT_TRUE(bytes.has_value());
   auto members = test::read_zip(bytes ? *bytes : Bytes{});
   EXPECT_TRUE(members.has_value()) << (members ? "" : members.error());
-  fs::remove_all(folder);
   return members ? *members : std::vector<test::ZipMember>{};
 }
 
@@ -70,7 +62,7 @@ TEST(DocxPackage, DocumentWithoutPicturesOrFonts) {
   WordDocument document;
   add_text_run(add_paragraph(add_section(document, 612, 792)), "hi", 11, "Calibri", false, false,
                "000000");
-  const auto members = write_and_read(document, "plain");
+  const auto members = write_and_read(document);
   EXPECT_EQ(names_of(members),
             (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml",
                                       "word/_rels/document.xml.rels", "word/styles.xml",
@@ -140,7 +132,7 @@ TEST(DocxPackage, PicturesAreRegisteredInDocumentOrder) {
   add_inline_picture(add_paragraph(add_section(document, 612, 792)), numbered_bytes(2, 30), false,
                      10, 10, 0, 0, 0, 0, 0, false, false);
 
-  const auto members = write_and_read(document, "media");
+  const auto members = write_and_read(document);
   const auto names = names_of(members);
   ASSERT_EQ(names.size(), 10u);
   EXPECT_EQ(std::vector<std::string>(names.begin() + 6, names.end()),
@@ -186,7 +178,7 @@ TEST(DocxPackage, EmbeddedFonts) {
                     WordFont{"Heading", numbered_bytes(40, 7), FontStyle::Bold}};
   add_inline_picture(add_paragraph(document.sections[0]), numbered_bytes(3), true, 1, 1, 0, 0, 0, 0,
                      0, false, false);
-  const auto members = write_and_read(document, "fonts");
+  const auto members = write_and_read(document);
   EXPECT_EQ(names_of(members),
             (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml",
                                       "word/_rels/document.xml.rels", "word/styles.xml",
@@ -294,8 +286,8 @@ TEST(DocxPackage, FontKeysFromPositionAndFirst4096Bytes) {
 }
 
 TEST(DocxPackage, FileSystemErrorIsReturned) {
-  const fs::path folder = fresh_folder("error");
-  fs::create_directories(folder);
+  const test::TempDir dir;
+  const fs::path folder = dir.path();
   const fs::path blocker = folder / "file";
   ASSERT_TRUE(write_file_atomically(blocker.string(), as_bytes("keep"), false).has_value());
   auto written = write_docx_package((blocker / "out.docx").string(), WordDocument{});
@@ -303,7 +295,6 @@ TEST(DocxPackage, FileSystemErrorIsReturned) {
   auto kept = read_whole_file(blocker.string());
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(as_chars(*kept), "keep");
-  fs::remove_all(folder);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "layout/cell_text.h"
 #include "layout/layout.h"
 #include "layout/tables.h"
+#include "support/tables.h"
 #include "xlsx/model.h"
 
 namespace tolvex::test {
@@ -88,26 +89,6 @@ inline TableCell table_cell(std::uint64_t row, std::uint64_t column, std::string
     cell.lines = {{run}};
   }
   return cell;
-}
-
-// A rows x columns table with its top-left corner at (x0, y1), cells of the
-// given widths and heights, without cells.
-inline Table table_at(double x0, double y1, std::vector<double> widths,
-                      std::vector<double> heights) {
-  Table table;
-  table.x0 = x0;
-  table.y1 = y1;
-  table.x1 = x0;
-  for (double w : widths)
-    table.x1 += w;
-  table.y0 = y1;
-  for (double h : heights)
-    table.y0 -= h;
-  table.columns = widths.size();
-  table.rows = heights.size();
-  table.column_widths = std::move(widths);
-  table.row_heights = std::move(heights);
-  return table;
 }
 
 inline PlacedImage picture(double x0, double y0, double x1, double y1) {

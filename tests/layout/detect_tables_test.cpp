@@ -12,12 +12,15 @@
 #include "layout/rules_only_table.h"
 #include "layout/rulings.h"
 #include "run_builders.h"
+#include "support/tables.h"
 
 namespace tolvex {
 namespace {
 
 using test::line_segment;
 using test::move_segment;
+using test::table_at;
+using test::table_box;
 using test::text_run;
 
 constexpr double kCharWidth = 6;
@@ -158,15 +161,7 @@ TEST(DetectTables, DenseRowKeepsTheRuledTableWithoutABetterFallback) {
 
 TEST(DetectTables, DenseRowScan) {
   // Two columns 0..100, 100..200; rows 160..130 and 130..0 from the top.
-  Table table;
-  table.x0 = 0;
-  table.x1 = 200;
-  table.y0 = 0;
-  table.y1 = 160;
-  table.rows = 2;
-  table.columns = 2;
-  table.column_widths = {100, 100};
-  table.row_heights = {30, 130};
+  const Table table = table_at(0, 160, {100, 100}, {30, 130});
   const auto scan = [&](const std::vector<TextLine>& lines) {
     WorkBudget budget{.limit = 1000000};
     return has_dense_row(table, lines, budget);
@@ -242,17 +237,6 @@ TEST(DetectTables, BorderlessTableInsideARuledOneIsDropped) {
   EXPECT_EQ(tables[0].x0, 40);
 }
 
-Table boxed(double x0, double y0, double x1, double y1, std::uint64_t rows, std::uint64_t columns) {
-  Table table;
-  table.x0 = x0;
-  table.y0 = y0;
-  table.x1 = x1;
-  table.y1 = y1;
-  table.rows = rows;
-  table.columns = columns;
-  return table;
-}
-
 TEST(DetectTables, RemoveCoveredTables) {
   struct Case {
     std::vector<Table> tables;
@@ -260,17 +244,18 @@ TEST(DetectTables, RemoveCoveredTables) {
   };
   const std::vector<Case> cases = {
       // Same box: the table with fewer columns goes, in either order.
-      {{boxed(0, 0, 100, 100, 3, 4), boxed(0, 0, 100, 100, 3, 2)}, {0}},
-      {{boxed(0, 0, 100, 100, 3, 2), boxed(0, 0, 100, 100, 3, 4)}, {1}},
+      {{table_box(0, 0, 100, 100, 3, 4), table_box(0, 0, 100, 100, 3, 2)}, {0}},
+      {{table_box(0, 0, 100, 100, 3, 2), table_box(0, 0, 100, 100, 3, 4)}, {1}},
       // Neither has more rows or columns: both stay.
-      {{boxed(0, 0, 100, 100, 3, 3), boxed(0, 0, 100, 100, 3, 3)}, {0, 1}},
+      {{table_box(0, 0, 100, 100, 3, 3), table_box(0, 0, 100, 100, 3, 3)}, {0, 1}},
       // More columns but under 0.6 of the rows: no cover.
-      {{boxed(0, 0, 100, 100, 10, 2), boxed(0, 0, 100, 100, 5, 3)}, {0, 1}},
+      {{table_box(0, 0, 100, 100, 10, 2), table_box(0, 0, 100, 100, 5, 3)}, {0, 1}},
       // Only half of the small one covered.
-      {{boxed(0, 0, 100, 100, 3, 2), boxed(50, 0, 200, 100, 3, 4)}, {0, 1}},
+      {{table_box(0, 0, 100, 100, 3, 2), table_box(50, 0, 200, 100, 3, 4)}, {0, 1}},
       // A removed table removes nothing: 0 goes because of 1, 1 because of 2,
       // and 2 still stands.
-      {{boxed(0, 0, 100, 100, 2, 2), boxed(0, 0, 100, 100, 2, 3), boxed(0, 0, 100, 100, 2, 4)},
+      {{table_box(0, 0, 100, 100, 2, 2), table_box(0, 0, 100, 100, 2, 3),
+        table_box(0, 0, 100, 100, 2, 4)},
        {2}},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -287,7 +272,7 @@ TEST(DetectTables, RemoveCoveredTables) {
 // A ruled one-row table 0..200 x 100..120 with two columns and its bottom rule
 // drawn, text size 10, its row's text on baseline 105.
 Table ruled_row() {
-  Table table = boxed(0, 100, 200, 120, 1, 2);
+  Table table = table_box(0, 100, 200, 120, 1, 2);
   table.column_widths = {100, 100};
   table.row_heights = {20};
   table.row_rules = {true, true};

@@ -4,6 +4,7 @@
 
 #include "layout/layout.h"
 #include "run_builders.h"
+#include "support/path_builders.h"
 
 namespace tolvex {
 namespace {
@@ -16,11 +17,7 @@ using test::painted_path;
 using test::text_run;
 
 PlacedImage image_at(double x0, double y0, double x1, double y1) {
-  PlacedImage image;
-  image.x0 = x0;
-  image.y0 = y0;
-  image.x1 = x1;
-  image.y1 = y1;
+  PlacedImage image = test::image_at(x0, y0, x1, y1);
   image.crop_left = 0.25;
   image.seq = 7;
   image.rotation = 270;

@@ -5,21 +5,12 @@
 #include <vector>
 
 #include "layout/table_filters.h"
+#include "support/tables.h"
 
 namespace tolvex {
 namespace {
 
-Table box_table(double x0, double y0, double x1, double y1, std::uint64_t rows,
-                std::uint64_t columns) {
-  Table table;
-  table.x0 = x0;
-  table.y0 = y0;
-  table.x1 = x1;
-  table.y1 = y1;
-  table.rows = rows;
-  table.columns = columns;
-  return table;
-}
+using test::table_box;
 
 TEST(TableFilters, DominatedByAnOverlappingTableWithAsManyCells) {
   const std::uint64_t big = std::uint64_t{1} << 33;
@@ -30,45 +21,45 @@ TEST(TableFilters, DominatedByAnOverlappingTableWithAsManyCells) {
     bool dominated;
   };
   const std::vector<Case> cases = {
-      {"equal tables", box_table(0, 0, 100, 100, 3, 3), box_table(0, 0, 100, 100, 3, 3), true},
+      {"equal tables", table_box(0, 0, 100, 100, 3, 3), table_box(0, 0, 100, 100, 3, 3), true},
       // The candidate (100 x 100) lies 25 % inside a larger table.
-      {"25 % of the smaller area", box_table(0, 0, 400, 400, 9, 9),
-       box_table(350, 350, 450, 450, 2, 2), false},
-      {"30 % of the smaller area", box_table(0, 0, 400, 400, 9, 9),
-       box_table(370, 0, 470, 100, 2, 2), true},
-      {"fewer cells", box_table(0, 0, 100, 100, 2, 2), box_table(0, 0, 100, 100, 3, 2), false},
-      {"same cells in another shape", box_table(0, 0, 100, 100, 2, 3),
-       box_table(0, 0, 100, 100, 3, 2), true},
-      {"touching boxes", box_table(0, 0, 100, 100, 3, 3), box_table(100, 0, 200, 100, 1, 1), false},
+      {"25 % of the smaller area", table_box(0, 0, 400, 400, 9, 9),
+       table_box(350, 350, 450, 450, 2, 2), false},
+      {"30 % of the smaller area", table_box(0, 0, 400, 400, 9, 9),
+       table_box(370, 0, 470, 100, 2, 2), true},
+      {"fewer cells", table_box(0, 0, 100, 100, 2, 2), table_box(0, 0, 100, 100, 3, 2), false},
+      {"same cells in another shape", table_box(0, 0, 100, 100, 2, 3),
+       table_box(0, 0, 100, 100, 3, 2), true},
+      {"touching boxes", table_box(0, 0, 100, 100, 3, 3), table_box(100, 0, 200, 100, 1, 1), false},
       // Two zero-area boxes overlap by nothing.
-      {"flat boxes", box_table(0, 50, 100, 50, 3, 3), box_table(0, 50, 100, 50, 1, 1), false},
-      {"NaN box", box_table(0, 0, 100, 100, 3, 3),
-       box_table(std::numeric_limits<double>::quiet_NaN(), 0, 100, 100, 1, 1), false},
+      {"flat boxes", table_box(0, 50, 100, 50, 3, 3), table_box(0, 50, 100, 50, 1, 1), false},
+      {"NaN box", table_box(0, 0, 100, 100, 3, 3),
+       table_box(std::numeric_limits<double>::quiet_NaN(), 0, 100, 100, 1, 1), false},
       // 2^33 x 2^33 does not fit and counts as the largest value.
-      {"cell product saturates", box_table(0, 0, 100, 100, big, big),
-       box_table(0, 0, 100, 100, std::uint64_t{1} << 63, 1), true},
+      {"cell product saturates", table_box(0, 0, 100, 100, big, big),
+       table_box(0, 0, 100, 100, std::uint64_t{1} << 63, 1), true},
   };
   for (const Case& c : cases) {
     const std::vector<Table> kept = {c.kept};
     EXPECT_EQ(dominated_by_any(kept, c.candidate), c.dominated) << c.name;
   }
-  EXPECT_FALSE(dominated_by_any({}, box_table(0, 0, 10, 10, 1, 1)));
+  EXPECT_FALSE(dominated_by_any({}, table_box(0, 0, 10, 10, 1, 1)));
 }
 
 TEST(TableFilters, DominationNeedsOneTableToPassEveryTest) {
   // One table overlaps enough but has fewer cells, the other has more cells
   // but lies elsewhere; then a third passes both.
-  const Table candidate = box_table(0, 0, 100, 100, 2, 2);
-  std::vector<Table> kept = {box_table(0, 0, 100, 100, 1, 1), box_table(500, 500, 600, 600, 5, 5)};
+  const Table candidate = table_box(0, 0, 100, 100, 2, 2);
+  std::vector<Table> kept = {table_box(0, 0, 100, 100, 1, 1), table_box(500, 500, 600, 600, 5, 5)};
   EXPECT_FALSE(dominated_by_any(kept, candidate));
-  kept.push_back(box_table(10, 10, 90, 90, 2, 2));
+  kept.push_back(table_box(10, 10, 90, 90, 2, 2));
   EXPECT_TRUE(dominated_by_any(kept, candidate));
 }
 
 TEST(TableFilters, InsideATableWithRuledColumns) {
-  Table ruled = box_table(0, 0, 200, 200, 4, 2);
+  Table ruled = table_box(0, 0, 200, 200, 4, 2);
   ruled.column_rules = {false, true, false};
-  Table unruled = box_table(0, 0, 200, 200, 4, 2);
+  Table unruled = table_box(0, 0, 200, 200, 4, 2);
   unruled.column_rules = {false, false, false};
   struct Case {
     const char* name;
@@ -77,15 +68,15 @@ TEST(TableFilters, InsideATableWithRuledColumns) {
     bool inside;
   };
   const std::vector<Case> cases = {
-      {"wholly inside", ruled, box_table(10, 10, 110, 110, 1, 1), true},
-      {"75 % inside", ruled, box_table(125, 0, 225, 100, 1, 1), true},
-      {"70 % inside", ruled, box_table(130, 0, 230, 100, 1, 1), false},
-      {"no ruled column line", unruled, box_table(10, 10, 110, 110, 1, 1), false},
+      {"wholly inside", ruled, table_box(10, 10, 110, 110, 1, 1), true},
+      {"75 % inside", ruled, table_box(125, 0, 225, 100, 1, 1), true},
+      {"70 % inside", ruled, table_box(130, 0, 230, 100, 1, 1), false},
+      {"no ruled column line", unruled, table_box(10, 10, 110, 110, 1, 1), false},
       // The candidate's area counts as at least 1: 0.5 inside is not enough.
-      {"tiny candidate", ruled, box_table(10, 10, 11, 10.5, 1, 1), false},
-      {"candidate of area 1", ruled, box_table(10, 10, 11, 11, 1, 1), true},
+      {"tiny candidate", ruled, table_box(10, 10, 11, 10.5, 1, 1), false},
+      {"candidate of area 1", ruled, table_box(10, 10, 11, 11, 1, 1), true},
       {"NaN candidate", ruled,
-       box_table(10, 10, std::numeric_limits<double>::quiet_NaN(), 11, 1, 1), false},
+       table_box(10, 10, std::numeric_limits<double>::quiet_NaN(), 11, 1, 1), false},
   };
   for (const Case& c : cases) {
     const std::vector<Table> tables = {c.table};
@@ -107,7 +98,7 @@ TableCell cell_at(std::uint64_t row, std::uint64_t column, std::uint64_t span, s
 // cells, then `bottom_lines` full-width rows at the bottom.
 Table framed(const std::vector<std::size_t>& frame_lines,
              const std::vector<std::size_t>& bottom_lines) {
-  Table table = box_table(30, 40, 570, 760, 0, 3);
+  Table table = table_box(30, 40, 570, 760, 0, 3);
   auto add_full = [&](std::size_t lines) {
     table.cells.push_back(cell_at(table.rows++, 0, 3, lines));
   };

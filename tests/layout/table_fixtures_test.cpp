@@ -2,26 +2,18 @@
 // scripts there), against the tables the producers were given.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "content/page.h"
-#include "core/document.h"
 #include "layout/detect_tables.h"
 #include "layout/layout.h"
+#include "support/page_layouts.h"
 
 namespace tolvex {
 namespace {
 
 PageLayout first_page(const std::string& name, std::size_t index = 0) {
-  auto document = Document::open(std::string(TOLVEX_FIXTURES_DIR) + "/tables/" + name);
-  if (!document) throw std::runtime_error(document.error().display());
-  const Page& page = document->pages.at(index);
-  PageContent content = interpret_page(page, document->file);
-  return layout_page(std::move(content.runs), std::move(content.images), std::move(content.paths),
-                     content.failed_images, page.media_box.width(), page.media_box.height(),
-                     page.rotation);
+  return test::fixture_page("tables/" + name, index);
 }
 
 TEST(TableFixtures, GridTableWrittenWithFullRules) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ocr_test_data.h"
+#include "support/path_builders.h"
 
 namespace tolvex {
 namespace {
@@ -28,11 +29,7 @@ PaintedPath square_path() {
 }
 
 PlacedImage extracted_image(double x0, double y0, double x1, double y1) {
-  PlacedImage image;
-  image.x0 = x0;
-  image.y0 = y0;
-  image.x1 = x1;
-  image.y1 = y1;
+  PlacedImage image = test::image_at(x0, y0, x1, y1);
   image.seq = 3;
   return image;
 }
@@ -75,15 +72,7 @@ OcrImage ocr_picture(double x0, double y0, double x1, double y1) {
 }
 
 OcrTable one_cell_table(std::string text) {
-  OcrTable table;
-  table.x0 = 100;
-  table.y0 = 100;
-  table.x1 = 300;
-  table.y1 = 140;
-  table.rows = 1;
-  table.cols = 1;
-  table.col_widths = {200};
-  table.row_heights = {40};
+  OcrTable table = test::ocr_table_at(100, 140, {200}, {40});
   OcrTableCell cell;
   cell.text = std::move(text);
   table.cells.push_back(cell);

@@ -7,36 +7,16 @@
 #include <vector>
 
 #include "base/unicode.h"
-#include "content/page.h"
-#include "core/document.h"
 #include "layout/layout.h"
 #include "ocr/page_merge.h"
 #include "ocr_test_data.h"
 #include "support/fixture_files.h"
+#include "support/page_layouts.h"
 
 namespace tolvex {
 namespace {
 
 using test::texts_of;
-
-// The pages of the scan as page extraction makes them: interpreted, then laid out
-// at the media box's size and the page's rotation.
-std::vector<PageLayout> scanned_pages() {
-  auto document = Document::open(std::string(TOLVEX_FIXTURES_DIR) + "/ocr/scan.pdf");
-  if (!document) {
-    ADD_FAILURE() << document.error().display();
-    return {};
-  }
-  std::vector<PageLayout> pages;
-  for (const Page& page : document->pages) {
-    PageContent content = interpret_page(page, document->file);
-    const auto& box = page.media_box;
-    pages.push_back(layout_page(std::move(content.runs), std::move(content.images),
-                                std::move(content.paths), content.failed_images, box.x1 - box.x0,
-                                box.y1 - box.y0, page.rotation));
-  }
-  return pages;
-}
 
 OcrDocument records(const std::string& name) {
   const Bytes text = testing::fixture_bytes("ocr/" + name);
@@ -67,7 +47,7 @@ const std::vector<std::string> kRecognisedLines = {
 };
 
 TEST(ScannedPage, IsOnePictureWithoutText) {
-  std::vector<PageLayout> pages = scanned_pages();
+  std::vector<PageLayout> pages = test::fixture_pages("ocr/scan.pdf");
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_TRUE(pages[0].lines.empty());
   ASSERT_EQ(pages[0].images.size(), 1u);
@@ -76,7 +56,7 @@ TEST(ScannedPage, IsOnePictureWithoutText) {
 }
 
 TEST(ScannedPage, TakesTheRecognisedLines) {
-  std::vector<PageLayout> pages = scanned_pages();
+  std::vector<PageLayout> pages = test::fixture_pages("ocr/scan.pdf");
   ASSERT_EQ(pages.size(), 1u);
   const OcrDocument ocr = records("scan-lines.json");
   const std::vector<std::size_t> indices{0};
@@ -116,7 +96,7 @@ TEST(ScannedPage, TakesTheRecognisedLines) {
 }
 
 TEST(ScannedPage, TakesTheTableAndThePicture) {
-  std::vector<PageLayout> pages = scanned_pages();
+  std::vector<PageLayout> pages = test::fixture_pages("ocr/scan.pdf");
   ASSERT_EQ(pages.size(), 1u);
   const std::vector<std::size_t> indices{0};
   const OcrMergeCounts counts = apply_ocr_pages(records("scan-full.json"), pages, indices);
@@ -156,7 +136,7 @@ TEST(ScannedPage, TakesTheTableAndThePicture) {
 }
 
 TEST(ScannedPage, RecordsForAnotherPageLeaveItAlone) {
-  std::vector<PageLayout> pages = scanned_pages();
+  std::vector<PageLayout> pages = test::fixture_pages("ocr/scan.pdf");
   ASSERT_EQ(pages.size(), 1u);
   OcrDocument ocr = records("scan-lines.json");
   ocr.pages.at(0).page = 2;

@@ -12,18 +12,7 @@ namespace {
 
 using test::png_hex;
 
-OcrTable two_by_three() {
-  OcrTable table;
-  table.x0 = 100;
-  table.y0 = 200;
-  table.x1 = 400;
-  table.y1 = 260;
-  table.rows = 2;
-  table.cols = 3;
-  table.col_widths = {100, 100, 100};
-  table.row_heights = {30, 30};
-  return table;
-}
+OcrTable two_by_three() { return test::ocr_table_at(100, 260, {100, 100, 100}, {30, 30}); }
 
 OcrTableCell cell_at(std::uint64_t row, std::uint64_t col, std::string text = "x") {
   OcrTableCell cell;

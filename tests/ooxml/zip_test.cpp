@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 
 #include "support/hex.h"
+#include "support/pdf_builder.h"
 #include "support/zip_reader.h"
 
 namespace tolvex {
@@ -15,16 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::read_zip;
+using test::TempDir;
 using test::zip_u16;
 using test::zip_u32;
-
-fs::path fresh_folder(const char* name) {
-  auto folder = fs::temp_directory_path() /
-                (std::string("tolvex-zip-") + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
 
 Bytes read_back(const fs::path& path) {
   auto bytes = read_whole_file(path.string());
@@ -63,15 +56,16 @@ void expect_fields(ByteView bytes, std::size_t base, std::initializer_list<Field
 }
 
 TEST(ZipWriter, EmptyListWritesOnlyTheEndRecord) {
-  auto folder = fresh_folder("empty");
+  const TempDir dir;
+  const fs::path folder = dir.path();
   auto target = folder / "empty.zip";
   ASSERT_TRUE(write_zip(target.string(), {}));
   EXPECT_EQ(test::to_hex(read_back(target)), "504b0506" + std::string(36, '0'));
-  fs::remove_all(folder);
 }
 
 TEST(ZipWriter, OneEntryRecordsHoldEveryField) {
-  auto folder = fresh_folder("one");
+  const TempDir dir;
+  const fs::path folder = dir.path();
   auto target = folder / "one.zip";
   std::vector<ZipEntry> entries = {{"a.txt", to_bytes("abc")}};
   ASSERT_TRUE(write_zip(target.string(), entries));
@@ -128,11 +122,11 @@ TEST(ZipWriter, OneEntryRecordsHoldEveryField) {
   ASSERT_TRUE(members) << members.error();
   ASSERT_EQ(members->size(), 1u);
   EXPECT_EQ(as_chars(members->front().data), "abc");
-  fs::remove_all(folder);
 }
 
 TEST(ZipWriter, EmptyDataIsStillDeflated) {
-  auto folder = fresh_folder("emptydata");
+  const TempDir dir;
+  const fs::path folder = dir.path();
   auto target = folder / "e.zip";
   ASSERT_TRUE(write_zip(target.string(), std::vector<ZipEntry>{{"empty", {}}}));
   Bytes file = read_back(target);
@@ -144,11 +138,11 @@ TEST(ZipWriter, EmptyDataIsStillDeflated) {
   EXPECT_TRUE(m.data.empty());
   EXPECT_GT(m.compressed_size, 0u);
   EXPECT_EQ(zip_u32(file, 22), 0u); // uncompressed size
-  fs::remove_all(folder);
 }
 
 TEST(ZipWriter, NonAsciiNameIsStoredAsItsUtf8Bytes) {
-  auto folder = fresh_folder("utf8");
+  const TempDir dir;
+  const fs::path folder = dir.path();
   auto target = folder / "u.zip";
   std::string name = "word/média/宋体😀.xml";
   ASSERT_TRUE(write_zip(target.string(), std::vector<ZipEntry>{{name, to_bytes("<x />")}}));
@@ -159,11 +153,11 @@ TEST(ZipWriter, NonAsciiNameIsStoredAsItsUtf8Bytes) {
   ASSERT_TRUE(members) << members.error();
   EXPECT_EQ(members->at(0).name, name);
   EXPECT_EQ(members->at(0).flags, 0x0800);
-  fs::remove_all(folder);
 }
 
 TEST(ZipWriter, EntriesOfEverySizeRoundTripInOrder) {
-  auto folder = fresh_folder("many");
+  const TempDir dir;
+  const fs::path folder = dir.path();
   auto target = folder / "many.zip";
   Bytes text;
   for (int i = 0; i < 50000; ++i) {
@@ -193,11 +187,11 @@ TEST(ZipWriter, EntriesOfEverySizeRoundTripInOrder) {
   // The second local record starts where the first one's data ends.
   EXPECT_EQ(members->at(1).local_offset, 30 + 9 + members->at(0).compressed_size);
   EXPECT_LT(members->back().compressed_size, text.size() / 4);
-  fs::remove_all(folder);
 }
 
 TEST(ZipWriter, CreatesMissingFoldersAndReplacesAnExistingFile) {
-  auto folder = fresh_folder("paths");
+  const TempDir dir;
+  const fs::path folder = dir.path();
   auto target = folder / "a" / "b" / "c" / "out.docx";
   ASSERT_TRUE(write_zip(target.string(), std::vector<ZipEntry>{{"big", noise(50000, 9)}}));
   ASSERT_TRUE(write_zip(target.string(), std::vector<ZipEntry>{{"small", to_bytes("x")}}));
@@ -214,11 +208,11 @@ TEST(ZipWriter, CreatesMissingFoldersAndReplacesAnExistingFile) {
   fs::current_path(here);
   ASSERT_TRUE(written);
   EXPECT_TRUE(read_zip(read_back(folder / "plain.zip")));
-  fs::remove_all(folder);
 }
 
 TEST(ZipWriter, FileSystemFailuresAreReturnedAndWriteNothing) {
-  auto folder = fresh_folder("fail");
+  const TempDir dir;
+  const fs::path folder = dir.path();
   ASSERT_TRUE(write_file_atomically((folder / "file").string(), as_bytes("plain"), false));
   std::vector<ZipEntry> entries = {{"x", to_bytes("y")}};
 
@@ -235,11 +229,11 @@ TEST(ZipWriter, FileSystemFailuresAreReturnedAndWriteNothing) {
 
   EXPECT_EQ(files_in(folder), 2u);
   EXPECT_EQ(as_chars(read_back(folder / "file")), "plain");
-  fs::remove_all(folder);
 }
 
 TEST(ZipWriter, WriteFailingPartWayKeepsTheExistingFile) {
-  auto folder = fresh_folder("partial");
+  const TempDir dir;
+  const fs::path folder = dir.path();
   auto target = folder / "out.zip";
   ASSERT_TRUE(write_file_atomically(target.string(), as_bytes("previous"), false));
   // Files may grow to 64 KiB only; the archive needs about 300 KiB.
@@ -256,11 +250,11 @@ TEST(ZipWriter, WriteFailingPartWayKeepsTheExistingFile) {
   EXPECT_EQ(written.error(), std::errc::file_too_large) << written.error().message();
   EXPECT_EQ(as_chars(read_back(target)), "previous");
   EXPECT_EQ(files_in(folder), 1u);
-  fs::remove_all(folder);
 }
 
 TEST(ZipWriter, InputThePlainRecordsCannotHoldIsRefusedBeforeWriting) {
-  auto folder = fresh_folder("limits");
+  const TempDir dir;
+  const fs::path folder = dir.path();
   auto target = folder / "out.zip";
   ASSERT_TRUE(write_file_atomically(target.string(), as_bytes("previous"), false));
   struct Case {
@@ -286,7 +280,6 @@ TEST(ZipWriter, InputThePlainRecordsCannotHoldIsRefusedBeforeWriting) {
   auto members = read_zip(read_back(target));
   ASSERT_TRUE(members) << members.error();
   EXPECT_EQ(members->at(0).name, longest);
-  fs::remove_all(folder);
 }
 
 } // namespace

@@ -3,13 +3,11 @@
 // Word conversion prepares for a flowing page.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "content/page.h"
-#include "core/document.h"
 #include "layout/layout.h"
+#include "support/page_layouts.h"
 #include "word/classify.h"
 #include "word/convert_word.h"
 
@@ -17,17 +15,7 @@ namespace tolvex {
 namespace {
 
 std::vector<PageLayout> fixture_pages(const std::string& name) {
-  auto document = Document::open(std::string(TOLVEX_FIXTURES_DIR) + "/word/flowing/" + name);
-  if (!document) throw std::runtime_error(document.error().display());
-  std::vector<PageLayout> pages;
-  for (const Page& page : document->pages) {
-    PageContent content = interpret_page(page, document->file);
-    const auto& box = page.media_box;
-    pages.push_back(layout_page(std::move(content.runs), std::move(content.images),
-                                std::move(content.paths), content.failed_images, box.x1 - box.x0,
-                                box.y1 - box.y0, page.rotation));
-  }
-  return pages;
+  return test::fixture_pages("word/flowing/" + name);
 }
 
 // The detectors that flag the page, by name.

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "path_builders.h"
+#include "support/path_builders.h"
+#include "support/tables.h"
 
 namespace tolvex {
 namespace {
@@ -15,6 +16,7 @@ constexpr double kH = 792;
 
 using test::image_at;
 using test::polyline;
+using test::table_box;
 
 // A line of one run of `text` at (x0, baseline) `width` wide.
 TextLine text_line(std::string text, double x0, double baseline, double width, double size = 10) {
@@ -64,17 +66,6 @@ PaintedPath filled_box(double x0, double y0, double x1, double y1) {
   path.fill_color = {30, 60, 200};
   path.subpaths.push_back(polyline({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true));
   return path;
-}
-
-Table table_box(double x0, double y0, double x1, double y1) {
-  Table table;
-  table.x0 = x0;
-  table.y0 = y0;
-  table.x1 = x1;
-  table.y1 = y1;
-  table.rows = 1;
-  table.columns = 1;
-  return table;
 }
 
 // `count` lines of prose from `top` down, 14 points apart.

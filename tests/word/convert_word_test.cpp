@@ -17,10 +17,12 @@
 #include "support/pages_pdf.h"
 #include "support/pdf_builder.h"
 #include "support/zip_reader.h"
+#include "text_builders.h"
 
 namespace tolvex {
 namespace {
 
+using test::line_of;
 using test::PageSource;
 using test::TempDir;
 using test::TempFile;
@@ -38,12 +40,6 @@ TextRun run_at(std::string text, double x, double y, double size = 10, double an
   run.size = size;
   run.angle = angle;
   return run;
-}
-
-TextLine line_of(std::vector<TextRun> runs) {
-  std::optional<TextLine> line = build_text_line(std::move(runs));
-  if (!line) throw std::logic_error("line without text");
-  return *line;
 }
 
 // A line with the given box, whatever its runs say.

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "path_builders.h"
+#include "support/path_builders.h"
+#include "support/tables.h"
 
 namespace tolvex {
 namespace {
@@ -15,16 +16,10 @@ namespace {
 constexpr double kWidth = 600;
 constexpr double kHeight = 842;
 
+using test::filled_rect;
 using test::polyline;
 using test::seg;
-
-PaintedPath filled_rect(double x0, double y0, double x1, double y1, Rgb color = {}) {
-  PaintedPath path;
-  path.subpaths.push_back(polyline({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true));
-  path.fill = true;
-  path.fill_color = color;
-  return path;
-}
+using test::stroked_line;
 
 PaintedPath outline(double x0, double y0, double x1, double y1) {
   PaintedPath path;
@@ -33,29 +28,8 @@ PaintedPath outline(double x0, double y0, double x1, double y1) {
   return path;
 }
 
-PaintedPath stroked_line(double x0, double y0, double x1, double y1, double width = 1,
-                         Rgb color = {}) {
-  PaintedPath path;
-  path.subpaths.push_back(polyline({{x0, y0}, {x1, y1}}, false));
-  path.stroke = true;
-  path.line_width = width;
-  path.stroke_color = color;
-  return path;
-}
-
 // A ruled table of two rows of 100 and two columns of 150 at (100, 300)-(400, 500).
-Table grid_table() {
-  Table table;
-  table.x0 = 100;
-  table.y0 = 300;
-  table.x1 = 400;
-  table.y1 = 500;
-  table.rows = 2;
-  table.columns = 2;
-  table.row_heights = {100, 100};
-  table.column_widths = {150, 150};
-  return table;
-}
+Table grid_table() { return test::table_at(100, 500, {150, 150}, {100, 100}); }
 
 TextLine label_line(std::string text, double x0, double x1, double baseline, double size) {
   TextLine line;

@@ -8,29 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "content/page.h"
-#include "core/document.h"
 #include "layout/layout.h"
+#include "support/page_layouts.h"
 #include "word/path_box.h"
 #include "word/styled_lines.h"
 
 namespace tolvex::test {
-
-// The page analysed as page extraction does.
-inline PageLayout analyse_page(const Document& document, const Page& page) {
-  PageContent content = interpret_page(page, document.file);
-  const auto& box = page.media_box;
-  return layout_page(std::move(content.runs), std::move(content.images), std::move(content.paths),
-                     content.failed_images, box.x1 - box.x0, box.y1 - box.y0, page.rotation);
-}
-
-// Page `index` (zero-based) of tests/fixtures/<relative>; throws (which fails
-// the test) when the file does not open.
-inline PageLayout fixture_page(const std::string& relative, std::size_t index = 0) {
-  auto document = Document::open(std::string(TOLVEX_FIXTURES_DIR) + "/" + relative);
-  if (!document) throw std::runtime_error(document.error().display());
-  return analyse_page(*document, document->pages.at(index));
-}
 
 // The first line whose text starts with `prefix`; throws when there is none.
 inline const TextLine& line_starting(const PageLayout& page, std::string_view prefix) {

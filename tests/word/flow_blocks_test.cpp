@@ -223,11 +223,11 @@ TEST(Selections, RegionsHoldingALineCentre) {
   const std::vector<TextLine> lines = {text_line({text_run("a", 100, 500, 50, 10)}),
                                        text_line({text_run("b", 300, 200, 50, 10)})};
   // Centres (125, 503) and (325, 203).
-  const std::vector<Region> regions = {{0, 0, 50, 50},       {120, 503, 130, 600},
-                                       {310, 100, 325, 203}, {126, 400, 200, 600},
-                                       {kNan, 0, 600, 800},  {0, 0, 600, 800}};
+  const std::vector<Box> regions = {{0, 0, 50, 50},       {120, 503, 130, 600},
+                                    {310, 100, 325, 203}, {126, 400, 200, 600},
+                                    {kNan, 0, 600, 800},  {0, 0, 600, 800}};
   EXPECT_EQ(rects_containing_items(regions, lines),
-            (std::vector<Region>{regions[1], regions[2], regions[5]}));
+            (std::vector<Box>{regions[1], regions[2], regions[5]}));
   EXPECT_TRUE(rects_containing_items(regions, {}).empty());
 }
 
@@ -292,16 +292,15 @@ TEST(Selections, BodyCentresShortLinesAndExtents) {
 TEST(Selections, ReservedRegions) {
   const double height = 800;
   const double width = 600;
-  const Region region{100, 100, 300,
-                      300}; // 200 x 200: at least 0.2 H and 0.25 W, 8.3 % of the page
+  const Box region{100, 100, 300, 300}; // 200 x 200: at least 0.2 H and 0.25 W, 8.3 % of the page
   EXPECT_TRUE(is_reserved_region(region, {}, {}, height, width, {}));
   PlacedImage inside;
   inside.x0 = 150, inside.x1 = 250, inside.y0 = 150, inside.y1 = 250;
   EXPECT_FALSE(is_reserved_region(region, {}, {}, height, width, std::vector<PlacedImage>{inside}));
   // A kept region or an anchored-image centre reserves any region.
-  const Region small{10, 10, 20, 20};
+  const Box small{10, 10, 20, 20};
   EXPECT_FALSE(is_reserved_region(small, {}, {}, height, width, {}));
-  EXPECT_TRUE(is_reserved_region(small, std::vector<Region>{small}, {}, height, width, {}));
+  EXPECT_TRUE(is_reserved_region(small, std::vector<Box>{small}, {}, height, width, {}));
   EXPECT_TRUE(is_reserved_region(small, {}, std::vector<PagePoint>{{20, 10}}, height, width, {}));
   // Too little of the page.
   EXPECT_FALSE(is_reserved_region({100, 100, 250, 300}, {}, {}, height, width, {}));

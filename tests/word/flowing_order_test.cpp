@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "path_builders.h"
+#include "support/path_builders.h"
 
 namespace tolvex {
 namespace {
@@ -173,7 +173,7 @@ TEST(FlowingOrder, EntriesByTopWithGaps) {
   const std::vector<StyledLine> lines = {line("Above the table", 72, 300, 700),
                                          line("Below the table", 72, 300, 560)};
   const std::vector<Table> tables = {table_at(72, 600, {200, 200}, {20, 20}, 10)};
-  const std::vector<Region> reserved = {{72, 300, 400, 500}};
+  const std::vector<Box> reserved = {{72, 300, 400, 500}};
   FlowContent content;
   content.lines = lines;
   content.tables = tables;
@@ -207,7 +207,7 @@ TEST(FlowingOrder, EntriesByTopWithGaps) {
 TEST(FlowingOrder, ReservesSideBySideShareTheirSpace) {
   // Two regions at the same height reserve their height once; one reaching
   // lower adds what lies below the first.
-  const std::vector<Region> reserved = {
+  const std::vector<Box> reserved = {
       {72, 300, 250, 500}, {300, 300, 500, 500}, {72, 260, 250, 480}};
   FlowContent content;
   content.reserved = reserved;

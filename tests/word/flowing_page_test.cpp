@@ -13,10 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "core/document.h"
+#include "text_builders.h"
 #include "word/convert_word.h"
 
 namespace tolvex {
 namespace {
+
+using test::line_of;
 
 constexpr double kW = 612;
 constexpr double kH = 792;
@@ -30,12 +33,6 @@ TextRun run_at(std::string text, double x, double baseline, double size = 10) {
   run.width = 0.5 * size * static_cast<double>(run.text.size());
   run.size = size;
   return run;
-}
-
-TextLine line_of(std::vector<TextRun> runs) {
-  std::optional<TextLine> line = build_text_line(std::move(runs));
-  if (!line) throw std::logic_error("line without text");
-  return *line;
 }
 
 TextLine text_line(std::string text, double x, double baseline, double size = 10) {

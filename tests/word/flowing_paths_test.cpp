@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "path_builders.h"
+#include "support/path_builders.h"
 #include "text_builders.h"
 
 namespace tolvex {
@@ -15,26 +15,10 @@ constexpr double kW = 612;
 constexpr double kH = 792;
 const FlowFrame kFrame{72, 468, 10};
 
+using test::filled_rect;
 using test::line_of;
-using test::polyline;
+using test::stroked_line;
 using test::text_run;
-
-PaintedPath filled(double x0, double y0, double x1, double y1, Rgb color) {
-  PaintedPath path;
-  path.fill = true;
-  path.fill_color = color;
-  path.subpaths.push_back(polyline({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true));
-  return path;
-}
-
-PaintedPath stroked(double x0, double y0, double x1, double y1, double width = 1, Rgb color = {}) {
-  PaintedPath path;
-  path.stroke = true;
-  path.line_width = width;
-  path.stroke_color = color;
-  path.subpaths.push_back(polyline({{x0, y0}, {x1, y1}}, false));
-  return path;
-}
 
 TextLine words(std::string text, double x, double baseline, double width, double size = 10) {
   return line_of({text_run(std::move(text), x, baseline, width, size)});
@@ -42,26 +26,27 @@ TextLine words(std::string text, double x, double baseline, double width, double
 
 TEST(FlowingPaths, ShadedBoxesMergeWhenTheyTouch) {
   const Rgb blue{40, 80, 200};
-  EXPECT_EQ(collect_shaded_boxes(std::vector<PaintedPath>{filled(100, 100, 150, 120, blue),
-                                                          filled(152.5, 100, 200, 120, blue)})
+  EXPECT_EQ(collect_shaded_boxes(std::vector<PaintedPath>{filled_rect(100, 100, 150, 120, blue),
+                                                          filled_rect(152.5, 100, 200, 120, blue)})
                 .size(),
             1u);
   const std::vector<ShadedBox> apart = collect_shaded_boxes(std::vector<PaintedPath>{
-      filled(100, 100, 150, 120, blue), filled(153.5, 100, 200, 120, blue)});
+      filled_rect(100, 100, 150, 120, blue), filled_rect(153.5, 100, 200, 120, blue)});
   EXPECT_EQ(apart.size(), 2u);
   // Other colours never merge; light grey and near white are no shading.
-  EXPECT_EQ(collect_shaded_boxes(std::vector<PaintedPath>{filled(100, 100, 150, 120, blue),
-                                                          filled(150, 100, 200, 120, {200, 0, 0})})
-                .size(),
-            2u);
-  EXPECT_TRUE(
-      collect_shaded_boxes(std::vector<PaintedPath>{filled(100, 100, 150, 120, {200, 205, 210}),
-                                                    filled(100, 200, 150, 220, {250, 252, 251})})
-          .empty());
+  EXPECT_EQ(
+      collect_shaded_boxes(std::vector<PaintedPath>{filled_rect(100, 100, 150, 120, blue),
+                                                    filled_rect(150, 100, 200, 120, {200, 0, 0})})
+          .size(),
+      2u);
+  EXPECT_TRUE(collect_shaded_boxes(
+                  std::vector<PaintedPath>{filled_rect(100, 100, 150, 120, {200, 205, 210}),
+                                           filled_rect(100, 200, 150, 220, {250, 252, 251})})
+                  .empty());
   // A merged box reaches boxes the first one did not.
-  const std::vector<ShadedBox> chain = collect_shaded_boxes(
-      std::vector<PaintedPath>{filled(100, 100, 150, 120, blue), filled(160, 100, 200, 120, blue),
-                               filled(148, 100, 162, 120, blue)});
+  const std::vector<ShadedBox> chain = collect_shaded_boxes(std::vector<PaintedPath>{
+      filled_rect(100, 100, 150, 120, blue), filled_rect(160, 100, 200, 120, blue),
+      filled_rect(148, 100, 162, 120, blue)});
   ASSERT_EQ(chain.size(), 1u);
   EXPECT_EQ(chain[0].x0, 100);
   EXPECT_EQ(chain[0].x1, 200);
@@ -69,7 +54,7 @@ TEST(FlowingPaths, ShadedBoxesMergeWhenTheyTouch) {
 
 TEST(FlowingPaths, DotsBecomeBullets) {
   std::vector<TextLine> lines = {words("First item", 82, 700, 100)};
-  const std::vector<PaintedPath> paths = {filled(70, 701, 74, 705, {0, 0, 0})};
+  const std::vector<PaintedPath> paths = {filled_rect(70, 701, 74, 705, {0, 0, 0})};
   const StyledFlow flow = style_flow_lines(lines, paths, {}, kFrame, kW, kH);
   EXPECT_TRUE(flow.consumed.contains(0));
   EXPECT_EQ(lines[0].text, "\u2022 First item");
@@ -85,7 +70,7 @@ TEST(FlowingPaths, DotsBecomeBullets) {
   EXPECT_EQ(marked[0].runs.size(), 1u);
   // A mark 4 by 10 is no bullet.
   std::vector<TextLine> plain = {words("Third", 82, 700, 100)};
-  const std::vector<PaintedPath> bar = {filled(70, 698, 74, 708, {0, 0, 0})};
+  const std::vector<PaintedPath> bar = {filled_rect(70, 698, 74, 708, {0, 0, 0})};
   EXPECT_FALSE(style_flow_lines(plain, bar, {}, kFrame, kW, kH).consumed.contains(0));
   EXPECT_EQ(plain[0].runs.size(), 1u);
 }
@@ -94,8 +79,8 @@ TEST(FlowingPaths, SpanningRulesBecomeBorders) {
   // Two rules of equal darkness under the whole line: the thicker wins,
   // clamped to 2.25; both are consumed.
   std::vector<TextLine> lines = {words("Heading", 72, 700, 300, 12)};
-  const std::vector<PaintedPath> paths = {stroked(70, 695, 374, 695, 1),
-                                          stroked(70, 694, 374, 694, 3)};
+  const std::vector<PaintedPath> paths = {stroked_line(70, 695, 374, 695, 1),
+                                          stroked_line(70, 694, 374, 694, 3)};
   const StyledFlow flow = style_flow_lines(lines, paths, {}, kFrame, kW, kH);
   ASSERT_TRUE(flow.lines[0].border);
   EXPECT_EQ(flow.lines[0].border->color, "000000");
@@ -103,8 +88,8 @@ TEST(FlowingPaths, SpanningRulesBecomeBorders) {
   EXPECT_TRUE(flow.consumed.contains(0));
   EXPECT_TRUE(flow.consumed.contains(1));
   // A darker thin rule wins over a lighter thick one.
-  const std::vector<PaintedPath> mixed = {stroked(70, 695, 374, 695, 3, {120, 120, 120}),
-                                          stroked(70, 694, 374, 694, 0.4)};
+  const std::vector<PaintedPath> mixed = {stroked_line(70, 695, 374, 695, 3, {120, 120, 120}),
+                                          stroked_line(70, 694, 374, 694, 0.4)};
   const StyledFlow dark = style_flow_lines(lines, mixed, {}, kFrame, kW, kH);
   ASSERT_TRUE(dark.lines[0].border);
   EXPECT_EQ(dark.lines[0].border->width, 0.5);
@@ -123,12 +108,12 @@ TEST(FlowingPaths, LinePitch) {
 
 TEST(FlowingPaths, HighlightBoxesBehindTextAreConsumed) {
   std::vector<TextLine> lines = {words("marked text", 72, 700, 200)};
-  const std::vector<PaintedPath> strong = {filled(80, 696, 250, 706, {255, 230, 0})};
+  const std::vector<PaintedPath> strong = {filled_rect(80, 696, 250, 706, {255, 230, 0})};
   EXPECT_TRUE(style_flow_lines(lines, strong, {}, kFrame, kW, kH).consumed.contains(0));
-  const std::vector<PaintedPath> pale = {filled(80, 696, 250, 706, {255, 250, 200})};
+  const std::vector<PaintedPath> pale = {filled_rect(80, 696, 250, 706, {255, 250, 200})};
   EXPECT_FALSE(style_flow_lines(lines, pale, {}, kFrame, kW, kH).consumed.contains(0));
   // Away from every line a strong box stays a drawing.
-  const std::vector<PaintedPath> away = {filled(80, 400, 250, 410, {255, 230, 0})};
+  const std::vector<PaintedPath> away = {filled_rect(80, 400, 250, 410, {255, 230, 0})};
   EXPECT_FALSE(style_flow_lines(lines, away, {}, kFrame, kW, kH).consumed.contains(0));
 }
 
@@ -142,9 +127,9 @@ TEST(FlowingPaths, TableShadingAndWhiteBackgrounds) {
   cell.shading = Rgb{200, 230, 255};
   table.cells.push_back(cell);
   std::vector<TextLine> lines;
-  const std::vector<PaintedPath> paths = {filled(100, 150, 300, 200, {200, 230, 255}),
-                                          filled(100, 100, 300, 150, {10, 230, 255}),
-                                          filled(0, 0, kW, kH, {255, 255, 255})};
+  const std::vector<PaintedPath> paths = {filled_rect(100, 150, 300, 200, {200, 230, 255}),
+                                          filled_rect(100, 100, 300, 150, {10, 230, 255}),
+                                          filled_rect(0, 0, kW, kH, {255, 255, 255})};
   const StyledFlow flow = style_flow_lines(lines, paths, std::vector<Table>{table}, kFrame, kW, kH);
   EXPECT_TRUE(flow.consumed.contains(0));
   EXPECT_FALSE(flow.consumed.contains(1));
@@ -154,7 +139,7 @@ TEST(FlowingPaths, TableShadingAndWhiteBackgrounds) {
 TEST(FlowingPaths, DecorationRulesAreConsumed) {
   // A rule just under the words underlines them and is not drawn again.
   std::vector<TextLine> lines = {words("underlined", 72, 700, 100, 12)};
-  const std::vector<PaintedPath> paths = {stroked(72, 698, 172, 698, 0.5)};
+  const std::vector<PaintedPath> paths = {stroked_line(72, 698, 172, 698, 0.5)};
   const StyledFlow flow = style_flow_lines(lines, paths, {}, kFrame, kW, kH);
   ASSERT_EQ(flow.lines[0].spans.size(), 1u);
   EXPECT_TRUE(flow.lines[0].spans[0].underline);
@@ -180,9 +165,9 @@ std::vector<std::string> block_kinds(const WordSection& section) {
 }
 
 TEST(FlowingPaths, DrawingsAndAnchoredPicturesInPaintOrder) {
-  std::vector<PaintedPath> paths = {filled(100, 100, 150, 150, {200, 0, 0}),
-                                    filled(300, 100, 350, 150, {0, 200, 0}),
-                                    filled(400, 100, 450, 150, {0, 0, 200})};
+  std::vector<PaintedPath> paths = {filled_rect(100, 100, 150, 150, {200, 0, 0}),
+                                    filled_rect(300, 100, 350, 150, {0, 200, 0}),
+                                    filled_rect(400, 100, 450, 150, {0, 0, 200})};
   paths[0].seq = 1;
   paths[1].seq = 3;
   paths[2].seq = 5;

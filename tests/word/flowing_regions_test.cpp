@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "path_builders.h"
+#include "support/path_builders.h"
 
 namespace tolvex {
 namespace {
@@ -18,7 +18,7 @@ using test::polyline;
 
 } // namespace
 
-void PrintTo(const Region& r, std::ostream* os) {
+void PrintTo(const Box& r, std::ostream* os) {
   *os << "(" << r.x0 << ", " << r.y0 << ", " << r.x1 << ", " << r.y1 << ")";
 }
 
@@ -47,18 +47,18 @@ TEST(FlowingRegions, ShapeRegionsGrowByNearbyRules) {
   // at least half as wide joins it, a shorter one does not.
   const std::vector<PlacedImage> images = {image_at(100, 300, 200, 400)};
   const std::vector<PaintedPath> long_rule = {stroke_between(90, 436, 170, 436)};
-  std::vector<Region> grown = grown_shape_regions(long_rule, {}, images, {}, kW, kH);
+  std::vector<Box> grown = grown_shape_regions(long_rule, {}, images, {}, kW, kH);
   ASSERT_EQ(grown.size(), 1u);
-  EXPECT_EQ(grown[0], (Region{84, 284, 216, 436}));
+  EXPECT_EQ(grown[0], (Box{84, 284, 216, 436}));
   const std::vector<PaintedPath> short_rule = {stroke_between(90, 436, 140, 436)};
   grown = grown_shape_regions(short_rule, {}, images, {}, kW, kH);
-  EXPECT_EQ(grown[0], (Region{84, 284, 216, 416}));
+  EXPECT_EQ(grown[0], (Box{84, 284, 216, 416}));
   // A grown region reaches further for the rules that follow: a rule 42 above
   // the first region is taken once the first rule grew it.
   const std::vector<PaintedPath> chain = {stroke_between(90, 436, 170, 436),
                                           stroke_between(90, 458, 170, 458)};
   grown = grown_shape_regions(chain, {}, images, {}, kW, kH);
-  EXPECT_EQ(grown[0], (Region{84, 284, 216, 458}));
+  EXPECT_EQ(grown[0], (Box{84, 284, 216, 458}));
   // A rule inside a table takes no part.
   Table table;
   table.x0 = 80;
@@ -66,7 +66,7 @@ TEST(FlowingRegions, ShapeRegionsGrowByNearbyRules) {
   table.y0 = 430;
   table.y1 = 440;
   grown = grown_shape_regions(long_rule, std::vector<Table>{table}, images, {}, kW, kH);
-  EXPECT_EQ(grown[0], (Region{84, 284, 216, 416}));
+  EXPECT_EQ(grown[0], (Box{84, 284, 216, 416}));
 }
 
 // A box of two horizontal rules `gap` apart from y = 200 up and two sides.
@@ -80,14 +80,14 @@ TEST(FlowingRegions, RuledBoxes) {
     return std::vector<TextLine>{line_at("inside", 150, 200 + gap / 2 - 5, 250, 200 + gap / 2 + 5)};
   };
   EXPECT_TRUE(find_ruled_boxes(ruled_box(5), {}, {}, line_in(5), kW).empty());
-  const std::vector<Region> far = find_ruled_boxes(ruled_box(400), {}, {}, line_in(400), kW);
+  const std::vector<Box> far = find_ruled_boxes(ruled_box(400), {}, {}, line_in(400), kW);
   ASSERT_EQ(far.size(), 1u);
-  EXPECT_EQ(far[0], (Region{99, 199, 401, 601}));
+  EXPECT_EQ(far[0], (Box{99, 199, 401, 601}));
   EXPECT_TRUE(find_ruled_boxes(ruled_box(401), {}, {}, line_in(401), kW).empty());
   // No line centre inside, a centre inside an existing region, or a missing
   // side: nothing.
   EXPECT_TRUE(find_ruled_boxes(ruled_box(100), {}, {}, {}, kW).empty());
-  const std::vector<Region> shape = {{200, 200, 300, 300}};
+  const std::vector<Box> shape = {{200, 200, 300, 300}};
   EXPECT_TRUE(find_ruled_boxes(ruled_box(100), {}, shape, line_in(100), kW).empty());
   std::vector<PaintedPath> open = ruled_box(100);
   open.pop_back();
@@ -112,10 +112,10 @@ TEST(FlowingRegions, FormulaRegions) {
     }
     return lines;
   };
-  const std::vector<Region> found =
+  const std::vector<Box> found =
       find_formula_regions(formula({"x = a + b", "\u221A y", "z"}), {}, {}, kW);
   ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0], (Region{148, 398, 452, 432}));
+  EXPECT_EQ(found[0], (Box{148, 398, 452, 432}));
   EXPECT_TRUE(find_formula_regions(formula({"x = a + b", "\u221A y"}), {}, {}, kW).empty());
   // An equals sign without a sign counts only with a line of dashes.
   EXPECT_TRUE(find_formula_regions(formula({"x = a + b", "y", "z"}), {}, {}, kW).empty());
@@ -127,7 +127,7 @@ TEST(FlowingRegions, FormulaRegions) {
     line.x1 -= 100;
   }
   EXPECT_TRUE(find_formula_regions(off, {}, {}, kW).empty());
-  const std::vector<Region> region = {{250, 350, 350, 450}};
+  const std::vector<Box> region = {{250, 350, 350, 450}};
   EXPECT_TRUE(
       find_formula_regions(formula({"x = a + b", "\u221A y", "z"}), {}, region, kW).empty());
 }
@@ -154,7 +154,7 @@ TEST(FlowingRegions, ImageClasses) {
   const std::vector<PlacedImage> one = {image_at(200, 300, 400, 450)};
   classes = classify_images(one, body, {}, kW, kH);
   EXPECT_EQ(classes.flow, (std::vector<std::size_t>{0}));
-  const std::vector<Region> kept = {{150, 250, 450, 500}};
+  const std::vector<Box> kept = {{150, 250, 450, 500}};
   EXPECT_EQ(classify_images(one, body, kept, kW, kH).anchored, (std::vector<std::size_t>{0}));
   const std::vector<PlacedImage> top = {image_at(200, 710, 400, 790)};
   EXPECT_EQ(classify_images(top, body, {}, kW, kH).anchored, (std::vector<std::size_t>{0}));

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "path_builders.h"
+#include "support/path_builders.h"
 
 namespace tolvex {
 namespace {
@@ -50,9 +50,9 @@ PaintedPath filled_rect(double x0, double y0, double x1, double y1, Rgb color = 
   return path;
 }
 
-std::vector<Region> regions_of(const std::vector<PaintedPath>& paths,
-                               const std::vector<PlacedImage>& images = {},
-                               const std::vector<Table>& tables = {}) {
+std::vector<Box> regions_of(const std::vector<PaintedPath>& paths,
+                            const std::vector<PlacedImage>& images = {},
+                            const std::vector<Table>& tables = {}) {
   return collect_shape_regions(paths, tables, images, kWidth, kHeight);
 }
 
@@ -93,9 +93,9 @@ TEST(BodyFontSize, WeighsCharactersBySizeBucket) {
 TEST(ShapeRegions, FillColourDecidesCandidates) {
   // Light grey and bright saturated bands are background, strong colours figures.
   EXPECT_TRUE(regions_of(row_of_squares(10, {220, 220, 220})).empty());
-  const std::vector<Region> red = regions_of(row_of_squares(10));
+  const std::vector<Box> red = regions_of(row_of_squares(10));
   ASSERT_EQ(red.size(), 1u);
-  EXPECT_EQ(red[0], (Region{84, 284, 256, 356}));
+  EXPECT_EQ(red[0], (Box{84, 284, 256, 356}));
 
   auto bands = [](double h) {
     std::vector<PaintedPath> paths;
@@ -147,9 +147,9 @@ TEST(ShapeRegions, ClustersJoinWithin24Points) {
   // Two shapes are not a figure; one picture is.
   EXPECT_TRUE(
       regions_of({filled_rect(100, 300, 140, 340), filled_rect(150, 300, 190, 340)}).empty());
-  const std::vector<Region> picture = regions_of({}, {image_at(100, 300, 200, 400)});
+  const std::vector<Box> picture = regions_of({}, {image_at(100, 300, 200, 400)});
   ASSERT_EQ(picture.size(), 1u);
-  EXPECT_EQ(picture[0], (Region{84, 284, 216, 416}));
+  EXPECT_EQ(picture[0], (Box{84, 284, 216, 416}));
 }
 
 TEST(ShapeRegions, MergedClusterReachesFurther) {
@@ -158,9 +158,9 @@ TEST(ShapeRegions, MergedClusterReachesFurther) {
   const std::vector<PaintedPath> paths = {filled_rect(100, 300, 140, 340),
                                           filled_rect(175, 250, 215, 290),
                                           filled_rect(150, 360, 190, 400)};
-  const std::vector<Region> regions = regions_of(paths);
+  const std::vector<Box> regions = regions_of(paths);
   ASSERT_EQ(regions.size(), 1u);
-  EXPECT_EQ(regions[0], (Region{84, 234, 231, 416}));
+  EXPECT_EQ(regions[0], (Box{84, 234, 231, 416}));
 }
 
 TEST(ShapeRegions, PictureFilters) {
@@ -172,13 +172,13 @@ TEST(ShapeRegions, PictureFilters) {
 }
 
 TEST(UnalignedRegions, DropsRegionsHoldingAnAlignedParagraph) {
-  const std::vector<Region> regions = {{100, 100, 400, 300}, {100, 400, 400, 600}};
+  const std::vector<Box> regions = {{100, 100, 400, 300}, {100, 400, 400, 600}};
   std::vector<TextLine> lines;
   for (int i = 0; i < 5; ++i) // a paragraph in the first region
     lines.push_back(line_box(118 + (i % 2), 250 - 20.0 * i, 118 + 200 - 30 * i, 260 - 20.0 * i));
   lines.push_back(line_box(150, 500, 260, 510)); // a caption of two lines in the second
   lines.push_back(line_box(150, 485, 250, 495));
-  const std::vector<Region> kept = next_unaligned_region(regions, lines);
+  const std::vector<Box> kept = next_unaligned_region(regions, lines);
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0], regions[1]);
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/path_builders.h"
+
 namespace tolvex {
 namespace {
 
@@ -19,12 +21,8 @@ PaintedPath path_at(std::uint64_t seq) {
 
 PlacedImage image_at(std::uint64_t seq, double x0 = 0, double y0 = 0, double x1 = 10,
                      double y1 = 10) {
-  PlacedImage image;
+  PlacedImage image = test::image_at(x0, y0, x1, y1);
   image.seq = seq;
-  image.x0 = x0;
-  image.y0 = y0;
-  image.x1 = x1;
-  image.y1 = y1;
   image.image.bytes = {1, 2, 3};
   return image;
 }

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "path_builders.h"
+#include "support/path_builders.h"
+#include "support/tables.h"
 #include "text_builders.h"
 
 namespace tolvex {
@@ -15,6 +16,7 @@ namespace {
 
 using test::line_of;
 using test::polyline;
+using test::table_at;
 using test::text_run;
 
 constexpr double kWidth = 600;
@@ -118,15 +120,7 @@ TEST(PrecisePage, BlocksComeInTheirFixedOrder) {
   std::vector<PaintedPath> paths = {filled_rect(10, 10, 20, 20, 1),
                                     stroked_line(135, 600, 255, 600, 2),
                                     filled_rect(30, 10, 40, 20, 3, {255, 0, 0})};
-  Table table;
-  table.x0 = 300;
-  table.x1 = 500;
-  table.y0 = 100;
-  table.y1 = 150;
-  table.rows = 1;
-  table.columns = 1;
-  table.row_heights = {50};
-  table.column_widths = {200};
+  const Table table = table_at(300, 150, {200}, {50});
   WordSection section;
   const std::uint64_t pictures =
       build(section, {low, label, high},
@@ -204,15 +198,7 @@ TEST(PrecisePage, RulesUnderTextBecomeUnderlinesNotShapes) {
 }
 
 TEST(PrecisePage, TableRulesAreNotDrawnTwice) {
-  Table table;
-  table.x0 = 100;
-  table.x1 = 300;
-  table.y0 = 400;
-  table.y1 = 500;
-  table.rows = 2;
-  table.columns = 2;
-  table.row_heights = {50, 50};
-  table.column_widths = {100, 100};
+  Table table = table_at(100, 500, {100, 100}, {50, 50});
   table.row_rules = {true, false, true};
   table.column_rules = {true, false, true};
   PaintedPath outline;
@@ -237,15 +223,7 @@ TEST(PrecisePage, TableRulesAreNotDrawnTwice) {
 }
 
 TEST(PrecisePage, RuleFlagsOnlyWithOneFlagPerGridLine) {
-  Table table;
-  table.x0 = 100;
-  table.x1 = 200;
-  table.y0 = 100;
-  table.y1 = 200;
-  table.rows = 1;
-  table.columns = 1;
-  table.row_heights = {100};
-  table.column_widths = {100};
+  Table table = table_at(100, 200, {100}, {100});
   table.row_rules = {true, true};
   table.column_rules = {true, true, true}; // one too many
   Table wrapping = table;

@@ -1,3 +1,4 @@
+#include "support/tables.h"
 #include "word/tables_to_word.h"
 
 #include <cstdint>
@@ -34,18 +35,7 @@ TableCell text_cell(std::uint64_t row, std::uint64_t column, std::vector<CellRun
 }
 
 // Two rows of 20 and 3 points, three columns of 60, 40 and 50, at (100, 500) top left.
-Table small_table() {
-  Table table;
-  table.x0 = 100;
-  table.x1 = 250;
-  table.y1 = 500;
-  table.y0 = 477;
-  table.rows = 2;
-  table.columns = 3;
-  table.column_widths = {60, 40, 50};
-  table.row_heights = {20, 3};
-  return table;
-}
+Table small_table() { return test::table_at(100, 500, {60, 40, 50}, {20, 3}); }
 
 TEST(TablesToWord, CellWidthsAndHeightLimitsFollowSpansClippedToTheGrid) {
   Table table = small_table();

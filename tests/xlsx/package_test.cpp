@@ -1,7 +1,5 @@
 #include "xlsx/package.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <set>
 #include <string>
@@ -13,6 +11,7 @@
 #include "base/bytes.h"
 #include "base/unicode.h"
 #include "ooxml/zip.h"
+#include "support/pdf_builder.h"
 #include "support/zip_reader.h"
 #include "xlsx/sheet_xml.h"
 
@@ -27,17 +26,10 @@ Worksheet named(std::string name) {
   return sheet;
 }
 
-fs::path fresh_folder(const char* name) {
-  auto folder = fs::temp_directory_path() /
-                (std::string("tolvex-xlsx-") + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
-
 // The members of the package written for `workbook`, read back strictly.
-std::vector<test::ZipMember> write_and_read(const Workbook& workbook, const char* name) {
-  const fs::path path = fresh_folder(name) / "book.xlsx";
+std::vector<test::ZipMember> write_and_read(const Workbook& workbook) {
+  const test::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "book.xlsx";
   auto written = write_xlsx(path.string(), workbook);
   if (!written) ADD_FAILURE() << "write_xlsx: " << written.error().message();
   auto bytes = read_whole_file(path.string());
@@ -123,7 +115,7 @@ TEST(XlsxPackage, ManyClashingNamesStayUniqueAndShort) {
 }
 
 TEST(XlsxPackage, EmptyWorkbookGivesOneEmptySheet) {
-  const auto members = write_and_read(Workbook{}, "empty");
+  const auto members = write_and_read(Workbook{});
   ASSERT_EQ(names_of(members), (std::vector<std::string>{
                                    "[Content_Types].xml",
                                    "_rels/.rels",
@@ -204,7 +196,7 @@ TEST(XlsxPackage, SheetsWithPicturesAndSharedStyles) {
   Worksheet& third = add_sheet(workbook, "DATA");
   third.images.push_back(picture("png two", "png"));
 
-  const auto members = write_and_read(workbook, "pictures");
+  const auto members = write_and_read(workbook);
   ASSERT_EQ(names_of(members), (std::vector<std::string>{
                                    "[Content_Types].xml",
                                    "_rels/.rels",
@@ -271,7 +263,8 @@ TEST(XlsxPackage, SheetsWithPicturesAndSharedStyles) {
 }
 
 TEST(XlsxPackage, FileSystemErrorIsReturnedUnchanged) {
-  const fs::path folder = fresh_folder("error");
+  const test::TempDir dir;
+  const fs::path folder = dir.path();
   const fs::path blocker = folder / "file";
   ASSERT_TRUE(write_zip(blocker.string(), std::vector<ZipEntry>{{"a", to_bytes("b")}}));
   const std::string path = (blocker / "book.xlsx").string();

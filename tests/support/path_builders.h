@@ -1,4 +1,5 @@
-// Paths and pictures made in memory for the Word conversion suites.
+// Paths and pictures made in memory for the suites of content and the modules
+// above it.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,26 @@ inline Subpath polyline(std::vector<std::pair<double, double>> points, bool clos
     subpath.segments.push_back(
         seg(i == 0 ? SegmentKind::Move : SegmentKind::Line, points[i].first, points[i].second));
   return subpath;
+}
+
+// A filled rectangle of the colour.
+inline PaintedPath filled_rect(double x0, double y0, double x1, double y1, Rgb color = {}) {
+  PaintedPath path;
+  path.subpaths.push_back(polyline({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true));
+  path.fill = true;
+  path.fill_color = color;
+  return path;
+}
+
+// A straight line stroked `width` wide in the colour.
+inline PaintedPath stroked_line(double x0, double y0, double x1, double y1, double width = 1,
+                                Rgb color = {}) {
+  PaintedPath path;
+  path.subpaths.push_back(polyline({{x0, y0}, {x1, y1}}, false));
+  path.stroke = true;
+  path.line_width = width;
+  path.stroke_color = color;
+  return path;
 }
 
 // A picture placed in the box, with no image data.
