@@ -41,3 +41,12 @@ manifest_row() {
 is_large() {
   [ -f "$1" ] && [ "$(stat -c %s "$1")" -ge 500000 ]
 }
+
+# peak_kib COMMAND... : the peak resident memory of one run, in KiB.
+peak_kib() {
+  local out
+  out=$(mktemp)
+  /usr/bin/time -f %M -o "$out" "$@" >/dev/null 2>&1 || true
+  tail -n 1 "$out"
+  rm -f "$out"
+}
