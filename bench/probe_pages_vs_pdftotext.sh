@@ -22,8 +22,8 @@ every=${4:-}
 need_tool pdftotext
 
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
-row='%-50s %6s %10s %10s %10s %7s %9s %9s\n'
-printf "$row" file pages characters "ours (s)" "pdftotext" ratio "ours MiB" "theirs"
+row() { printf '%-50s %6s %10s %10s %10s %7s %9s %9s\n' "$@"; }
+row file pages characters "ours (s)" "pdftotext" ratio "ours MiB" "theirs"
 
 worst=0
 total_ours=0
@@ -51,7 +51,7 @@ while IFS= read -r line; do
   total_theirs=$(awk -v a="$theirs" -v b="$total_theirs" 'BEGIN { print a + b }')
   ours_peak=$(peak_kib "$cli" "${ours_args[@]}")
   theirs_peak=$(peak_kib pdftotext "${theirs_args[@]}")
-  printf "$row" "$path" "$pages" "$characters" "$ours" "$theirs" "$ratio" "$(mib "$ours_peak")" \
+  row "$path" "$pages" "$characters" "$ours" "$theirs" "$ratio" "$(mib "$ours_peak")" \
     "$(mib "$theirs_peak")"
 done <"$corpus/manifest.tsv"
 echo "total ratio: $(ratio "$total_ours" "$total_theirs")"
