@@ -100,6 +100,8 @@ struct ContentInterpreter {
 
   // False: images are passed over without being decoded (InterpretOptions).
   bool place_images = true;
+  // False: placed pictures hold no bytes (InterpretOptions::image_bytes).
+  bool encode_images = true;
   // True: invisible text gives runs marked `invisible` (InterpretOptions).
   bool keep_invisible_text = false;
 

@@ -96,6 +96,7 @@ PageContent interpret(const Page& page, const PdfFile& file, ContentCache* cache
   ContentInterpreter in(&file, page.resources);
   in.cache = cache;
   in.place_images = options.images;
+  in.encode_images = options.image_bytes;
   in.keep_invisible_text = options.invisible_text;
   // Device space starts at the media box's lower-left corner.
   in.state.ctm = Matrix::translation(-page.media_box.x0, -page.media_box.y0);
@@ -181,6 +182,7 @@ void place_image(ContentInterpreter& in, const Stream& image, std::optional<std:
   }
   ImageContext context;
   context.fill_color = in.state.fill_color;
+  context.encode = in.encode_images;
   // Only inline images may name a colour space of the resources.
   if (!number) context.resources = &in.resources;
 

@@ -61,6 +61,11 @@ struct InterpretOptions {
   // failed images, and paint sequence numbers go to paths only. Text runs and
   // the shapes of paths are the same either way. For callers that write text.
   bool images = true;
+  // False (with `images`): images are placed exactly as they would be, and the
+  // same ones fail, but each picture is decoded only as far as telling whether
+  // it decodes and holds no bytes (image/image.h, ImageContext::encode). For
+  // callers that count or place pictures without showing them.
+  bool image_bytes = true;
   // True: strings shown in the invisible render modes (3 and 7) give text runs
   // too, marked `invisible`, placed as visible text would be. False: they give
   // nothing, and only the text matrix moves. For callers that write the text a

@@ -115,18 +115,22 @@ char* tolvex_probe_pages_json(const char* path, const char* password) {
     auto document = open_for_export(args->path, args->password);
     if (!document) return std::unexpected(std::move(document.error()));
     // Each page is counted as soon as it is analysed, so a long document never
-    // holds more than one page's layout (and pictures) at a time.
+    // holds more than one page's layout at a time. Pictures are only counted:
+    // they are decoded as far as telling whether they decode, never encoded.
     std::string array = "[";
     std::uint64_t number = 0;
     const std::vector<std::size_t> indices = selected_page_indices(*document, std::nullopt);
-    auto done = extract_each_page(*document, indices, ConvertContext{}, [&](PageLayout&& page) {
-      if (number > 0) array.push_back(',');
-      array += JsonObject()
-                   .number("page", ++number)
-                   .number("characters", page_characters(page))
-                   .number("images", page.images.size())
-                   .finish();
-    });
+    auto done = extract_each_page(
+        *document, indices, ConvertContext{},
+        [&](PageLayout&& page) {
+          if (number > 0) array.push_back(',');
+          array += JsonObject()
+                       .number("page", ++number)
+                       .number("characters", page_characters(page))
+                       .number("images", page.images.size())
+                       .finish();
+        },
+        InterpretOptions{.image_bytes = false});
     if (!done) throw std::logic_error("no cancellation token was provided");
     array.push_back(']');
     return JsonObject().raw("pages", array).finish();

@@ -282,7 +282,7 @@ std::optional<JpegPixels> decode_jpeg(ByteView data, std::uint64_t max_pixels) {
   return result;
 }
 
-std::optional<EncodedImage> decode_jpx(ByteView data, CodecWork* work) {
+std::optional<EncodedImage> decode_jpx(ByteView data, CodecWork* work, bool encode) {
   if (data.size() < 2) return std::nullopt;
   MemoryStream source{data, 0};
   std::unique_ptr<opj_stream_t, OpjStreamDeleter> stream(opj_stream_create(1 << 16, OPJ_TRUE));
@@ -332,6 +332,7 @@ std::optional<EncodedImage> decode_jpx(ByteView data, CodecWork* work) {
   const bool alpha = image->comps[channels - 1].alpha != 0;
   // A lone channel, or a third one, marked as opacity leaves no colour to show.
   if (alpha && (channels == 1 || channels == 3)) return std::nullopt;
+  if (!encode) return EncodedImage{Bytes{}, width, height, ImageKind::Png};
   const bool ycc = image->color_space == OPJ_CLRSPC_SYCC && channels >= 3;
 
   // Two channels are grey and alpha whether or not the file says so; four are
@@ -419,7 +420,11 @@ std::optional<EncodedImage> decode_jbig2(ByteView data, std::optional<ByteView> 
   const std::uint32_t height = page->height;
   if (work) work->pixels_decoded += std::uint64_t{width} * height;
   std::optional<EncodedImage> result;
-  if (side_ok(width, height) && page->data != nullptr && page->stride >= (width + 7) / 8) {
+  const bool usable =
+      side_ok(width, height) && page->data != nullptr && page->stride >= (width + 7) / 8;
+  if (usable && !options.encode) {
+    result = EncodedImage{Bytes{}, width, height, ImageKind::Png};
+  } else if (usable) {
     const unsigned bpp = options.mask_color ? 4 : 3;
     Bytes pixels(std::size_t{width} * height * bpp);
     std::size_t at = 0;

@@ -44,8 +44,10 @@ std::optional<JpegPixels> decode_jpeg(ByteView data, std::uint64_t max_pixels);
 // channel as alpha and as CMYK otherwise. Samples are brought to 8 bits and
 // subsampled channels upsampled. Nothing when the picture lies outside
 // 1..100,000 pixels per side or beyond the pixel cap, when its only or third
-// channel is marked as alpha, or when it cannot be decoded.
-std::optional<EncodedImage> decode_jpx(ByteView data, CodecWork* work = nullptr);
+// channel is marked as alpha, or when it cannot be decoded. Without `encode`
+// the same pictures fail, and what succeeds holds its size but no bytes.
+std::optional<EncodedImage> decode_jpx(ByteView data, CodecWork* work = nullptr,
+                                       bool encode = true);
 
 // How a bilevel JBIG2 page becomes a picture.
 struct Jbig2Options {
@@ -54,6 +56,9 @@ struct Jbig2Options {
   // An image mask: set pixels (or, inverted, clear ones) are painted in this
   // colour and the others are transparent.
   std::optional<Rgb> mask_color;
+  // False: the page is decoded but not turned into a PNG; what succeeds holds
+  // its size and no bytes.
+  bool encode = true;
 };
 
 // Decodes an embedded JBIG2 stream (segments without the file header) with the

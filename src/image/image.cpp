@@ -285,8 +285,20 @@ std::optional<EncodedImage> decode_sample_route(const PdfFile& file, const Strea
   }
 
   // One-bit masks and grey pictures (fax pages, scans) keep their two levels.
-  if (bits == 1 && components == 1 && !space.palette &&
-      (image_mask || (space.family == ColorFamily::Gray && !dict.contains("SMask")))) {
+  const bool two_level =
+      bits == 1 && components == 1 && !space.palette &&
+      (image_mask || (space.family == ColorFamily::Gray && !dict.contains("SMask")));
+  if (!context.encode) {
+    // Past this point only too few samples fail (the PNG encoders refuse
+    // nothing the steps below hand them).
+    if (!two_level) {
+      const std::optional<std::size_t> count = unpacked_sample_count(
+          data.size(), width, height, components, static_cast<unsigned>(bits));
+      if (!count || *count < std::size_t{width} * height * components) return std::nullopt;
+    }
+    return EncodedImage{Bytes{}, width, height, ImageKind::Png};
+  }
+  if (two_level) {
     return encode_two_level(file, dict, std::move(data), width, height,
                             image_mask ? std::optional<Rgb>(context.fill_color) : std::nullopt);
   }
@@ -508,6 +520,7 @@ std::optional<EncodedImage> decode_image_xobject(const PdfFile& file, const Stre
   if (has_filter(file, dict, "DCTDecode") || has_filter(file, dict, "DCT")) {
     std::optional<Bytes> jpeg = stream_bytes(file, image);
     if (!jpeg) return std::nullopt;
+    if (!context.encode) return EncodedImage{Bytes{}, width, height, ImageKind::Jpeg};
     if (dict.get("SMask") != nullptr) {
       if (std::optional<EncodedImage> masked =
               decode_jpeg_with_smask(file, image, *jpeg, width, height)) {
@@ -530,13 +543,14 @@ std::optional<EncodedImage> decode_image_xobject(const PdfFile& file, const Stre
     Jbig2Options options;
     options.invert = first_decode_pair_inverts(file, dict);
     if (image_mask) options.mask_color = context.fill_color;
+    options.encode = context.encode;
     return decode_jbig2(*data, globals ? std::optional<ByteView>(*globals) : std::nullopt, options,
                         context.work ? &context.work->codec : nullptr);
   }
   if (has_filter(file, dict, "JPXDecode")) {
     std::optional<Bytes> data = stream_bytes(file, image);
     if (!data) return std::nullopt;
-    return decode_jpx(*data, context.work ? &context.work->codec : nullptr);
+    return decode_jpx(*data, context.work ? &context.work->codec : nullptr, context.encode);
   }
   const bool fax = has_filter(file, dict, "CCITTFaxDecode") || has_filter(file, dict, "CCF");
   return decode_sample_route(file, image, width, height, image_mask, fax, context);

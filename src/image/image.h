@@ -61,6 +61,14 @@ struct ImageContext {
   Rgb fill_color{0, 0, 0};
   // When set, what the decode costs is added to it.
   ImageWork* work = nullptr;
+  // False: the picture is decoded only as far as telling whether it decodes
+  // (the same pictures fail as with true), and what comes out holds no bytes:
+  // samples are not converted, soft masks not read and nothing is encoded. Its
+  // size is then that of the image's own samples (a JPEG's from the
+  // dictionary, a JPEG 2000 or JBIG2 picture's from its data), which the
+  // encoded picture exceeds only when a larger soft mask is merged in; a JPEG
+  // with a soft mask stays a JPEG. For callers that count or place pictures.
+  bool encode = true;
 };
 
 // How image samples become RGB.

@@ -7,18 +7,26 @@
 
 namespace tolvex {
 
-std::optional<Bytes> unpack_samples(Bytes data, std::uint32_t width, std::uint32_t height,
-                                    unsigned components, unsigned bits, bool palette) {
+std::optional<std::size_t> unpacked_sample_count(std::size_t size, std::uint32_t width,
+                                                 std::uint32_t height, unsigned components,
+                                                 unsigned bits) {
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return std::nullopt;
   if (components == 0 || components > 32 || !within_pixel_cap(width, height)) return std::nullopt;
-  const std::size_t row_samples = std::size_t{width} * components;
-  const std::size_t total = row_samples * height;
+  const std::size_t total = std::size_t{width} * components * height;
   if (total > kMaxImageSamples) return std::nullopt;
+  return bits == 8 ? size : total;
+}
 
+std::optional<Bytes> unpack_samples(Bytes data, std::uint32_t width, std::uint32_t height,
+                                    unsigned components, unsigned bits, bool palette) {
+  const std::optional<std::size_t> total =
+      unpacked_sample_count(data.size(), width, height, components, bits);
+  if (!total) return std::nullopt;
   if (bits == 8) return data;
-  Bytes out(total, 0);
+  const std::size_t row_samples = std::size_t{width} * components;
+  Bytes out(*total, 0);
   if (bits == 16) {
-    const std::size_t pairs = std::min(total, data.size() / 2);
+    const std::size_t pairs = std::min(*total, data.size() / 2);
     for (std::size_t i = 0; i < pairs; ++i)
       out[i] = data[2 * i];
     return out;

@@ -20,6 +20,12 @@ namespace tolvex {
 std::optional<Bytes> unpack_samples(Bytes data, std::uint32_t width, std::uint32_t height,
                                     unsigned components, unsigned bits, bool palette);
 
+// How many samples unpack_samples gives for `size` bytes of data, without
+// unpacking them; nothing when it refuses the parameters.
+std::optional<std::size_t> unpacked_sample_count(std::size_t size, std::uint32_t width,
+                                                 std::uint32_t height, unsigned components,
+                                                 unsigned bits);
+
 // Inverts (max_value − s) every sample of the components whose flag is set.
 void invert_components(std::span<std::uint8_t> samples, unsigned components,
                        std::span<const bool> invert, std::uint8_t max_value = 255);

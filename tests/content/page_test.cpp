@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "content/interpreter.h"
@@ -271,6 +272,39 @@ TEST(PlaceImage, ImagesLeftOutWhenNotWanted) {
   EXPECT_EQ(points(text), points(full));
   ASSERT_EQ(text.paths.size(), 1u);
   EXPECT_EQ(text.paths[0].seq, 1u);
+}
+
+TEST(PlaceImage, PicturesWithoutBytesArePlacedAsDecodedOnes) {
+  // The image twice (the second time from the cache), one clipped away, one
+  // that fails, an inline image and one whose data is too short.
+  Pages doc("q 100 0 0 100 0 0 cm /Im Do Q q 0 1 -50 0 300 300 cm /Im Do Q "
+            "q 0 0 10 10 re W n 100 0 0 100 200 200 cm /Im Do Q /Bad Do "
+            "BI /W 1 /H 1 /BPC 8 /CS /G ID \x40 EI /Short Do",
+            "/Resources << /XObject << /Im 9 0 R /Bad 10 0 R /Short 11 0 R >> >>",
+            {{10, "/Subtype /Image /Width 0 /Height 1 /BitsPerComponent 8|x"},
+             {11, "/Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB|"
+                  "abc"}});
+  ContentCache full_cache, bare_cache;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    const PageContent full = interpret_page(doc.pages.at(0), doc.file, full_cache);
+    const PageContent bare = interpret_page(doc.pages.at(0), doc.file, bare_cache,
+                                            InterpretOptions{.image_bytes = false});
+    EXPECT_EQ(bare.failed_images, 2u);
+    EXPECT_EQ(bare.failed_images, full.failed_images);
+    ASSERT_EQ(full.images.size(), 3u);
+    ASSERT_EQ(bare.images.size(), full.images.size());
+    for (std::size_t i = 0; i < full.images.size(); ++i) {
+      const PlacedImage& a = full.images[i];
+      const PlacedImage& b = bare.images[i];
+      EXPECT_FALSE(a.image.bytes.empty());
+      EXPECT_TRUE(b.image.bytes.empty());
+      EXPECT_EQ(b.image.width, a.image.width);
+      EXPECT_EQ(std::tie(b.x0, b.y0, b.x1, b.y1, b.seq, b.rotation, b.flip_x, b.flip_y),
+                std::tie(a.x0, a.y0, a.x1, a.y1, a.seq, a.rotation, a.flip_x, a.flip_y));
+    }
+  }
+  EXPECT_NE(bare_cache.image(9, std::nullopt), nullptr);
 }
 
 TEST(PageDriver, EmbeddableFontsOfThePageContentInSelectionOrder) {

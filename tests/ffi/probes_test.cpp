@@ -66,6 +66,40 @@ TEST(Probes, PagesProbeListsEveryPage) {
             "{\"page\":3,\"characters\":0,\"images\":0}]}");
 }
 
+// Pictures count when they are placed and decode: not the one clipped away,
+// the one without a size or the one whose samples fall short.
+TEST(Probes, PagesProbeCountsThePicturesThatDecode) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  const std::string resources = "/Resources << /XObject << /Im 7 0 R /Bad 8 0 R /Short 9 0 R "
+                                "/Jpeg 10 0 R >> /Font << /F1 11 0 R >> >>";
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R " +
+                    resources + " >>");
+  pdf.object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R " +
+                    resources + " >>");
+  pdf.stream(5, "",
+             "q 100 0 0 100 0 0 cm /Im Do Q q 50 0 0 50 300 300 cm /Im Do /Bad Do /Short Do "
+             "/Jpeg Do Q q 0 0 10 10 re W n 100 0 0 100 200 200 cm /Im Do Q "
+             "q 20 0 0 20 400 400 cm BI /W 1 /H 1 /BPC 8 /CS /G ID \x40 EI Q",
+             {.flate = true});
+  pdf.stream(6, "", "BT /F1 12 Tf 72 700 Td (Two words) Tj ET q 9 0 0 9 0 0 cm /Im Do Q");
+  pdf.stream(7, "/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+             Bytes(4, 0x80), {.flate = true});
+  pdf.stream(8, "/Subtype /Image /Width 0 /Height 1 /BitsPerComponent 8", "x");
+  pdf.stream(9, "/Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+             "abc");
+  pdf.stream(10, "/Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
+             "data kept as it stands");
+  pdf.object(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  pdf.finish("/Root 1 0 R");
+  TempDir dir;
+  const std::string path = dir.write("pictures.pdf", pdf.bytes());
+  EXPECT_EQ(probe(TOLVEX_EXPORT(tolvex_probe_pages_json), path.c_str()),
+            "{\"pages\":[{\"page\":1,\"characters\":0,\"images\":4},"
+            "{\"page\":2,\"characters\":8,\"images\":1}]}");
+}
+
 TEST(Probes, FailuresGiveNullAndTheLastError) {
   TempDir dir;
   const std::string missing = dir.file("missing.pdf");

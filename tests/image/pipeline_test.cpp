@@ -555,6 +555,58 @@ TEST(ImagePipeline, Jbig2ImagesThroughTheirAdapter) {
   EXPECT_EQ(Bytes(png.pixels.begin(), png.pixels.begin() + 4), (Bytes{1, 2, 3, 255}));
 }
 
+// Without encoding, every route decodes exactly the pictures it decodes with
+// it, and what it gives holds the same size and kind but no bytes.
+TEST(ImagePipeline, WithoutEncodingTheSamePicturesDecode) {
+  const Bytes jbig2_page = {0, 0, 0, 0, 48, 0, 1, 0, 0, 0, 19, 0, 0, 0,  4, 0, 0, 0, 2, 0, 0,
+                            0, 0, 0, 0, 0,  0, 4, 0, 0, 0, 0,  0, 1, 49, 0, 1, 0, 0, 0, 0};
+  const Bytes jpx = read_fixture("images/jpx/rgb.jp2");
+  const Bytes jpeg = read_fixture("images/producers/jpeg_rgb.jpg");
+  struct Case {
+    const char* entries;
+    Bytes data;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes(4, 9), true},
+      {"/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8", Bytes(4, 9), false},
+      {"/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8", Bytes(12, 9), true},
+      {"/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 3", Bytes(4, 9), false},
+      // Short data of fewer than eight bits, of 16 bits and of two levels reads as 0.
+      {"/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 4", Bytes(1, 9), true},
+      {"/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 16", Bytes(2, 9), true},
+      {"/Width 9 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", Bytes(1, 9), true},
+      {"/Width 9 /Height 2 /ImageMask true", Bytes{}, true},
+      {"/Width 2 /Height 1 /BitsPerComponent 1 /ColorSpace [/Indexed /DeviceRGB 1 <0A141E 283C50>]",
+       Bytes{0x40}, true},
+      {"/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+       to_bytes("not deflate data"), false},
+      {"/Width 2 /Height 2 /Filter /CCITTFaxDecode", Bytes(4, 0), false},
+      {"/Width 500 /Height 7 /ColorSpace /DeviceRGB /Filter /DCTDecode", jpeg, true},
+      {"/Width 5 /Height 7 /Filter [/FlateDecode /DCTDecode]", jpeg, false},
+      {"/Width 4 /Height 2 /Filter /JBIG2Decode /ImageMask true", jbig2_page, true},
+      {"/Width 4 /Height 2 /Filter /JBIG2Decode", to_bytes("not a segment"), false},
+      {"/Width 37 /Height 23 /Filter /JPXDecode", jpx, true},
+      {"/Width 37 /Height 23 /Filter /JPXDecode", Bytes(jpx.begin(), jpx.end() - 40), false},
+  };
+  ImageContext bare;
+  bare.encode = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    const BuiltImage built = build_image(c.entries, c.data);
+    const std::optional<EncodedImage> full = decode(built);
+    const std::optional<EncodedImage> record = decode(built, bare);
+    ASSERT_EQ(full.has_value(), c.decodes);
+    ASSERT_EQ(record.has_value(), c.decodes);
+    if (!c.decodes) continue;
+    EXPECT_FALSE(full->bytes.empty());
+    EXPECT_TRUE(record->bytes.empty());
+    EXPECT_EQ(record->kind, full->kind);
+    EXPECT_EQ(record->width, full->width);
+    EXPECT_EQ(record->height, full->height);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Soft masks.
 
