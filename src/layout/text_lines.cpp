@@ -7,7 +7,6 @@
 #include <functional>
 #include <limits>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "base/numeric.h"
@@ -37,24 +36,6 @@ struct DuplicateKey {
   friend bool operator==(const DuplicateKey&, const DuplicateKey&) = default;
 };
 
-std::size_t mix(std::size_t seed, std::size_t value) {
-  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
-struct DuplicateKeyHash {
-  std::size_t operator()(const DuplicateKey& key) const {
-    std::size_t h = std::hash<std::string_view>()(key.text);
-    h = mix(h, std::hash<std::string_view>()(key.font));
-    for (std::int64_t v : {key.size, key.char_spacing, key.horizontal_scale, key.angle}) {
-      h = mix(h, std::hash<std::int64_t>()(v));
-    }
-    std::size_t flags = (key.bold ? 1u : 0u) | (key.italic ? 2u : 0u) |
-                        (std::size_t{key.color.red} << 8) | (std::size_t{key.color.green} << 16) |
-                        (std::size_t{key.color.blue} << 24);
-    return mix(h, flags);
-  }
-};
-
 std::int64_t hundredths(double value) { return round_ties_away_to<std::int64_t>(value * 100); }
 
 DuplicateKey duplicate_key(const TextRun& run) {
@@ -77,28 +58,12 @@ DuplicateKey duplicate_key(const TextRun& run) {
 // "some kept run lies within tolerance".
 constexpr double kDuplicateCell = 8.0;
 
-struct CellKey {
-  std::size_t group = 0;
-  double cx = 0; // floor(x / cell), with -0 made +0
-  double cy = 0;
-
-  friend bool operator==(const CellKey&, const CellKey&) = default;
-};
-
 std::uint64_t splitmix(std::uint64_t value) {
   value += 0x9e3779b97f4a7c15ULL;
   value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
   value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
   return value ^ (value >> 31);
 }
-
-struct CellKeyHash {
-  std::size_t operator()(const CellKey& key) const {
-    std::uint64_t h = splitmix(key.group);
-    h = splitmix(h ^ std::bit_cast<std::uint64_t>(key.cx));
-    return static_cast<std::size_t>(splitmix(h ^ std::bit_cast<std::uint64_t>(key.cy)));
-  }
-};
 
 struct Cell {
   double index = 0;     // floor(coordinate / cell) + 0.0
@@ -125,33 +90,103 @@ bool within_own_advance(const TextRun& kept, const TextRun& run) {
   return std::fabs(along) < std::fmax(0.5 * std::fabs(run.width), 0.5);
 }
 
+// The hash of a run's duplicate key: equal keys hash alike. The font name's
+// hash is kept while consecutive runs share its text.
+class DuplicateKeyHasher {
+public:
+  std::uint64_t operator()(const DuplicateKey& key) {
+    if (key.font.data() != font_.data() || key.font.size() != font_.size()) {
+      font_ = key.font;
+      font_hash_ = std::hash<std::string_view>()(key.font);
+    }
+    std::uint64_t h = splitmix(std::hash<std::string_view>()(key.text) ^ font_hash_);
+    for (std::int64_t v : {key.size, key.char_spacing, key.horizontal_scale, key.angle}) {
+      h = splitmix(h ^ static_cast<std::uint64_t>(v));
+    }
+    const std::uint64_t flags =
+        (key.bold ? 1u : 0u) | (key.italic ? 2u : 0u) | (std::uint64_t{key.color.red} << 8) |
+        (std::uint64_t{key.color.green} << 16) | (std::uint64_t{key.color.blue} << 24);
+    return splitmix(h ^ flags);
+  }
+
+private:
+  std::string_view font_;
+  std::uint64_t font_hash_ = std::hash<std::string_view>()({});
+};
+
+// The cells of kept runs: an open-addressing table keyed by the key hash and
+// the cell's two indices, each entry holding the last run filed there (earlier
+// ones follow through `previous`). Twice as many slots as runs leave empty
+// slots to end every probe. Runs whose keys differ but hash alike share an
+// entry; the walk along it compares the keys themselves.
+class DuplicateCells {
+public:
+  explicit DuplicateCells(std::size_t runs)
+      : slots_(std::bit_ceil(std::max<std::size_t>(2 * runs, 16))), mask_(slots_.size() - 1) {}
+
+  // The last run filed in the cell, or kNoRun.
+  std::size_t find(std::uint64_t key, double cx, double cy) const {
+    for (std::size_t at = start(key, cx, cy);; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.last == kNoRun) return kNoRun;
+      if (slot.key == key && slot.cx == cx && slot.cy == cy) return slot.last;
+    }
+  }
+
+  // Files `run` in the cell; gives the run filed there before it, or kNoRun.
+  std::size_t file(std::uint64_t key, double cx, double cy, std::size_t run) {
+    for (std::size_t at = start(key, cx, cy);; at = (at + 1) & mask_) {
+      Slot& slot = slots_[at];
+      if (slot.last == kNoRun) {
+        slot = {key, cx, cy, run};
+        return kNoRun;
+      }
+      if (slot.key == key && slot.cx == cx && slot.cy == cy) return std::exchange(slot.last, run);
+    }
+  }
+
+private:
+  struct Slot {
+    std::uint64_t key = 0;
+    double cx = 0;
+    double cy = 0;
+    std::size_t last = kNoRun;
+  };
+
+  std::size_t start(std::uint64_t key, double cx, double cy) const {
+    std::uint64_t h = splitmix(key ^ std::bit_cast<std::uint64_t>(cx));
+    h = splitmix(h ^ std::bit_cast<std::uint64_t>(cy));
+    return static_cast<std::size_t>(h) & mask_;
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_;
+};
+
 // Drops every run that an earlier kept run with the same key lies within
 // min(2, max(0.5, size / 4)) of, in both coordinates, and within half its
 // advance along the baseline; the rest keep their order.
 void drop_duplicate_runs(std::vector<TextRun>& runs) {
   if (runs.size() < 2) return;
-  std::unordered_map<DuplicateKey, std::size_t, DuplicateKeyHash> groups;
-  // The last kept run filed in each cell; earlier ones follow through `previous`.
-  std::unordered_map<CellKey, std::size_t, CellKeyHash> cells;
-  cells.reserve(runs.size());
+  DuplicateCells cells(runs.size());
+  DuplicateKeyHasher hasher;
   std::vector<std::size_t> previous(runs.size(), kNoRun);
   std::vector<bool> keep(runs.size(), true);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const TextRun& run = runs[i];
-    auto [group, inserted] = groups.try_emplace(duplicate_key(run), groups.size());
     // A run at a position that is not finite never lies within tolerance of
     // anything, and nothing lies within tolerance of it.
     if (!std::isfinite(run.x) || !std::isfinite(run.y)) continue;
+    const DuplicateKey key = duplicate_key(run);
+    const std::uint64_t key_hash = hasher(key);
     const Cell cx = cell_of(run.x);
     const Cell cy = cell_of(run.y);
-    if (!inserted && !std::isnan(run.size)) {
+    if (!std::isnan(run.size)) {
       const double tol = std::min(2.0, std::max(0.5, 0.25 * run.size));
       auto near = [&](double x_cell, double y_cell) {
-        auto found = cells.find({group->second, x_cell, y_cell});
-        if (found == cells.end()) return false;
-        for (std::size_t k = found->second; k != kNoRun; k = previous[k]) {
+        for (std::size_t k = cells.find(key_hash, x_cell, y_cell); k != kNoRun; k = previous[k]) {
           if (std::fabs(runs[k].x - run.x) <= tol && std::fabs(runs[k].y - run.y) <= tol &&
-              within_own_advance(runs[k], run)) {
+              within_own_advance(runs[k], run) && duplicate_key(runs[k]) == key) {
             return true;
           }
         }
@@ -163,11 +198,7 @@ void drop_duplicate_runs(std::vector<TextRun>& runs) {
         continue;
       }
     }
-    auto [cell, fresh] = cells.try_emplace({group->second, cx.index, cy.index}, i);
-    if (!fresh) {
-      previous[i] = cell->second;
-      cell->second = i;
-    }
+    previous[i] = cells.file(key_hash, cx.index, cy.index, i);
   }
   std::size_t out = 0;
   for (std::size_t i = 0; i < runs.size(); ++i) {
