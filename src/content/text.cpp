@@ -73,7 +73,7 @@ void append_device_outline(const std::vector<Subpath>& glyph, const Matrix& m, d
 // right-to-left letters (a lam-alef ligature, a word mapped from one glyph)
 // holds them in reading order; they go in shown order too, so that putting the
 // line into reading order restores them.
-void append_glyph_text(std::string& text, const std::string& glyph) {
+void append_glyph_text(std::string& text, std::string_view glyph) {
   if (glyph.size() > 2 && code_point_count(glyph) >= 2 && is_rtl_letters(glyph)) {
     text += visual_order_of_rtl_letters(glyph);
   } else {
@@ -152,7 +152,7 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
   bool outline_over_budget = false;
 
   // Glyphs are taken one at a time, so a long string never holds them all.
-  font.for_each_glyph(bytes, [&](const Glyph& glyph) {
+  font.visit_glyphs(bytes, [&](const GlyphView& glyph) {
     const Matrix m = in.text_matrix.then(gs.ctm);
     const double w = font.takes_word_spacing(glyph.code) ? gs.word_spacing : 0;
     const double advance =

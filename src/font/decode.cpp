@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/unicode.h"
+#include "font/limits.h"
 #include "font/program.h"
 #include "font/standard_widths.h"
 
@@ -172,6 +173,25 @@ void Font::for_each_glyph(ByteView bytes, FunctionRef<void(Glyph&)> visit) const
   } else {
     visit_bytes(*this, bytes, each);
   }
+}
+
+void Font::build_byte_glyphs() {
+  byte_glyphs.reset();
+  if (composite) return;
+  auto table = std::make_shared<ByteGlyphTable>();
+  bool fits = true;
+  for (std::size_t code = 0; code < 256 && fits; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    table->text_ends[code] = static_cast<std::uint32_t>(table->texts.size());
+    for_each_glyph(ByteView(&byte, 1), [&](Glyph& glyph) {
+      fits = glyph.text.size() <= kMaxByteGlyphTextBytes - table->texts.size();
+      if (fits) table->texts += glyph.text;
+      table->widths[code] = glyph.width;
+    });
+  }
+  if (!fits) return;
+  table->text_ends[256] = static_cast<std::uint32_t>(table->texts.size());
+  byte_glyphs = std::move(table);
 }
 
 std::vector<Glyph> Font::decode_glyphs(ByteView bytes) const {
