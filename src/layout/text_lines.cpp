@@ -118,15 +118,21 @@ private:
 // the cell's two indices, each entry holding the last run filed there (earlier
 // ones follow through `previous`). Twice as many slots as runs leave empty
 // slots to end every probe. Runs whose keys differ but hash alike share an
-// entry; the walk along it compares the keys themselves.
+// entry; the walk along it compares the keys themselves. A bit per cell hash,
+// eight times as many bits as runs and small enough to stay in the cache,
+// answers most lookups of cells where nothing was filed without a probe.
 class DuplicateCells {
 public:
   explicit DuplicateCells(std::size_t runs)
-      : slots_(std::bit_ceil(std::max<std::size_t>(2 * runs, 16))), mask_(slots_.size() - 1) {}
+      : slots_(std::bit_ceil(std::max<std::size_t>(2 * runs, 16))), mask_(slots_.size() - 1),
+        filter_(std::bit_ceil(std::max<std::size_t>(runs / 8, 1))),
+        filter_shift_(64 - std::countr_zero(filter_.size() * 64)) {}
 
   // The last run filed in the cell, or kNoRun.
   std::size_t find(std::uint64_t key, double cx, double cy) const {
-    for (std::size_t at = start(key, cx, cy);; at = (at + 1) & mask_) {
+    const std::uint64_t h = cell_hash(key, cx, cy);
+    if (!filtered(h)) return kNoRun;
+    for (std::size_t at = static_cast<std::size_t>(h) & mask_;; at = (at + 1) & mask_) {
       const Slot& slot = slots_[at];
       if (slot.last == kNoRun) return kNoRun;
       if (slot.key == key && slot.cx == cx && slot.cy == cy) return slot.last;
@@ -135,7 +141,10 @@ public:
 
   // Files `run` in the cell; gives the run filed there before it, or kNoRun.
   std::size_t file(std::uint64_t key, double cx, double cy, std::size_t run) {
-    for (std::size_t at = start(key, cx, cy);; at = (at + 1) & mask_) {
+    const std::uint64_t h = cell_hash(key, cx, cy);
+    const std::size_t bit = filter_bit(h);
+    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    for (std::size_t at = static_cast<std::size_t>(h) & mask_;; at = (at + 1) & mask_) {
       Slot& slot = slots_[at];
       if (slot.last == kNoRun) {
         slot = {key, cx, cy, run};
@@ -153,14 +162,23 @@ private:
     std::size_t last = kNoRun;
   };
 
-  std::size_t start(std::uint64_t key, double cx, double cy) const {
-    std::uint64_t h = splitmix(key ^ std::bit_cast<std::uint64_t>(cx));
-    h = splitmix(h ^ std::bit_cast<std::uint64_t>(cy));
-    return static_cast<std::size_t>(h) & mask_;
+  static std::uint64_t cell_hash(std::uint64_t key, double cx, double cy) {
+    const std::uint64_t h = splitmix(key ^ std::bit_cast<std::uint64_t>(cx));
+    return splitmix(h ^ std::bit_cast<std::uint64_t>(cy));
+  }
+  // The filter takes the hash's high bits, the slots its low ones.
+  std::size_t filter_bit(std::uint64_t h) const {
+    return static_cast<std::size_t>(h >> filter_shift_);
+  }
+  bool filtered(std::uint64_t h) const {
+    const std::size_t bit = filter_bit(h);
+    return (filter_[bit / 64] >> (bit % 64) & 1) != 0;
   }
 
   std::vector<Slot> slots_;
   std::size_t mask_;
+  std::vector<std::uint64_t> filter_;
+  int filter_shift_;
 };
 
 // Drops every run that an earlier kept run with the same key lies within
