@@ -262,6 +262,9 @@ double device_line_width(const GraphicsState& state);
 void next_line(ContentInterpreter& interpreter, double tx, double ty);
 void show_text(ContentInterpreter& interpreter, ByteView bytes);
 void show_text_array(ContentInterpreter& interpreter, std::span<const Object> elements);
+// A number of a TJ array: moves the text position back by `adjustment`
+// thousandths of text space (scaled by the font size and horizontal scale).
+void shift_text(ContentInterpreter& interpreter, double adjustment);
 // The font of a resource name, through the scope's font cache.
 std::shared_ptr<const Font> load_font(ContentInterpreter& interpreter, std::string_view name);
 // gs: the opacities of an ExtGState resource.

@@ -228,13 +228,17 @@ void show_text_array(ContentInterpreter& in, std::span<const Object> elements) {
   if (!in.state.font || elements.empty()) return;
   for (const Object& element : elements) {
     if (std::optional<double> n = element.as_number()) {
-      const double d = -*n / 1000 * in.state.font_size * in.state.horizontal_scale;
-      in.text_matrix.e += d * in.text_matrix.a;
-      in.text_matrix.f += d * in.text_matrix.b;
+      shift_text(in, *n);
     } else if (const Bytes* bytes = element.as_string()) {
       show_text(in, *bytes);
     }
   }
+}
+
+void shift_text(ContentInterpreter& in, double adjustment) {
+  const double d = -adjustment / 1000 * in.state.font_size * in.state.horizontal_scale;
+  in.text_matrix.e += d * in.text_matrix.a;
+  in.text_matrix.f += d * in.text_matrix.b;
 }
 
 std::shared_ptr<const Font> load_font(ContentInterpreter& in, std::string_view name) {
