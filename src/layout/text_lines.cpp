@@ -50,13 +50,16 @@ DuplicateKey duplicate_key(const TextRun& run) {
           .color = run.color};
 }
 
-// Kept runs of one key are filed in square cells of 8 points. Everything within
-// the largest tolerance (2) of a run lies in its own cell or the neighbour on
-// the nearer side, in each direction, so a run is compared only with the kept
-// runs of four cells instead of every run of its key; the margin of at least 2
-// points on every side keeps rounding from mattering. The answer is the same:
-// "some kept run lies within tolerance".
-constexpr double kDuplicateCell = 8.0;
+// Kept runs of one key are filed in square cells of 16 points. Everything
+// within the largest tolerance (2) of a run lies in its own cell or the
+// neighbour on the nearer side, in each direction, so a run is compared only
+// with the kept runs of at most four cells instead of every run of its key. A
+// neighbour is looked at only when the run lies within its tolerance and a
+// margin of half a point of the border: a kept run beyond the border lies
+// further away than that. The answer is the same: "some kept run lies within
+// tolerance".
+constexpr double kDuplicateCell = 16.0;
+constexpr double kBorderMargin = 0.5;
 
 std::uint64_t splitmix(std::uint64_t value) {
   value += 0x9e3779b97f4a7c15ULL;
@@ -68,12 +71,15 @@ std::uint64_t splitmix(std::uint64_t value) {
 struct Cell {
   double index = 0;     // floor(coordinate / cell) + 0.0
   double neighbour = 0; // the adjacent cell on the nearer side
+  bool border = false;  // the neighbour may hold a run within tolerance
 };
 
-Cell cell_of(double coordinate) {
+Cell cell_of(double coordinate, double tolerance) {
   const double index = std::floor(coordinate / kDuplicateCell) + 0.0;
   const double offset = coordinate - index * kDuplicateCell;
-  return {index, (offset < kDuplicateCell / 2 ? index - 1 : index + 1) + 0.0};
+  const bool lower = offset < kDuplicateCell / 2;
+  const double gap = lower ? offset : kDuplicateCell - offset;
+  return {index, (lower ? index - 1 : index + 1) + 0.0, !(gap > tolerance + kBorderMargin)};
 }
 
 constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
@@ -99,9 +105,13 @@ public:
       font_ = key.font;
       font_hash_ = std::hash<std::string_view>()(key.font);
     }
-    std::uint64_t h = splitmix(std::hash<std::string_view>()(key.text) ^ font_hash_);
+    // Each field is folded in by a multiplication; one mix at the end spreads
+    // them over all bits.
+    constexpr std::uint64_t kOdd = 0x9e3779b97f4a7c15ULL;
+    std::uint64_t h = std::hash<std::string_view>()(key.text);
+    h = (h ^ font_hash_) * kOdd;
     for (std::int64_t v : {key.size, key.char_spacing, key.horizontal_scale, key.angle}) {
-      h = splitmix(h ^ static_cast<std::uint64_t>(v));
+      h = (h ^ static_cast<std::uint64_t>(v)) * kOdd;
     }
     const std::uint64_t flags =
         (key.bold ? 1u : 0u) | (key.italic ? 2u : 0u) | (std::uint64_t{key.color.red} << 8) |
@@ -163,8 +173,8 @@ private:
   };
 
   static std::uint64_t cell_hash(std::uint64_t key, double cx, double cy) {
-    const std::uint64_t h = splitmix(key ^ std::bit_cast<std::uint64_t>(cx));
-    return splitmix(h ^ std::bit_cast<std::uint64_t>(cy));
+    return splitmix(key ^ std::bit_cast<std::uint64_t>(cx) * 0xc2b2ae3d27d4eb4fULL ^
+                    std::rotl(std::bit_cast<std::uint64_t>(cy), 32) * 0x165667b19e3779f9ULL);
   }
   // The filter takes the hash's high bits, the slots its low ones.
   std::size_t filter_bit(std::uint64_t h) const {
@@ -197,10 +207,11 @@ void drop_duplicate_runs(std::vector<TextRun>& runs) {
     if (!std::isfinite(run.x) || !std::isfinite(run.y)) continue;
     const DuplicateKey key = duplicate_key(run);
     const std::uint64_t key_hash = hasher(key);
-    const Cell cx = cell_of(run.x);
-    const Cell cy = cell_of(run.y);
+    // A run of NaN size is only filed, never compared.
+    const double tol = std::min(2.0, std::max(0.5, 0.25 * run.size));
+    const Cell cx = cell_of(run.x, tol);
+    const Cell cy = cell_of(run.y, tol);
     if (!std::isnan(run.size)) {
-      const double tol = std::min(2.0, std::max(0.5, 0.25 * run.size));
       auto near = [&](double x_cell, double y_cell) {
         for (std::size_t k = cells.find(key_hash, x_cell, y_cell); k != kNoRun; k = previous[k]) {
           if (std::fabs(runs[k].x - run.x) <= tol && std::fabs(runs[k].y - run.y) <= tol &&
@@ -210,8 +221,9 @@ void drop_duplicate_runs(std::vector<TextRun>& runs) {
         }
         return false;
       };
-      if (near(cx.index, cy.index) || near(cx.neighbour, cy.index) ||
-          near(cx.index, cy.neighbour) || near(cx.neighbour, cy.neighbour)) {
+      if (near(cx.index, cy.index) || (cx.border && near(cx.neighbour, cy.index)) ||
+          (cy.border && near(cx.index, cy.neighbour)) ||
+          (cx.border && cy.border && near(cx.neighbour, cy.neighbour))) {
         keep[i] = false;
         continue;
       }
