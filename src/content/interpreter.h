@@ -155,6 +155,9 @@ struct ContentInterpreter {
     SharedText name;
   };
   std::unordered_map<const Font*, RunFontName> run_font_names;
+  // The font of the last lookup in run_font_names and its name.
+  const Font* last_run_font = nullptr;
+  SharedText last_run_font_name;
 
   ContentInterpreter() = default;
   ContentInterpreter(const PdfFile* pdf, Dictionary page_resources)

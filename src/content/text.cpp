@@ -104,8 +104,13 @@ std::optional<FontResource> find_font_resource(const ContentInterpreter& in,
 
 // The font's base-font name as the runs of the page share it.
 SharedText run_font_name(ContentInterpreter& in, const std::shared_ptr<const Font>& font) {
+  // Strings of one font mostly follow each other: the last answer is kept. The
+  // map holds every font it names, so no other font can take its address.
+  if (in.last_run_font == font.get()) return in.last_run_font_name;
   auto [entry, inserted] = in.run_font_names.try_emplace(font.get());
   if (inserted) entry->second = {font, SharedText(font->base_font)};
+  in.last_run_font = font.get();
+  in.last_run_font_name = entry->second.name;
   return entry->second.name;
 }
 
@@ -124,14 +129,18 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
   // Once the page's record budget cannot hold even a run of inline text, no
   // string can be recorded any more, and none is decoded.
   if (in.record_bytes_left < sizeof(TextRun) && !gs.font->outline_glyphs) return;
-  // The state keeps its share while the string is shown.
-  const std::shared_ptr<const Font> font_share = gs.font;
+  // Nothing here changes the state, whose share keeps the font alive while the
+  // string is shown.
+  const std::shared_ptr<const Font>& font_share = gs.font;
   const Font& font = *font_share;
 
   const Matrix start = in.text_matrix.then(gs.ctm);
   const double angle = run_angle(start);
   const double device_size = gs.font_size * column_y_norm(start);
-  const double device_char_spacing = gs.char_spacing * gs.horizontal_scale * column_x_norm(start);
+  // Glyphs move the text matrix's translation alone, so the linear part of the
+  // glyph matrices, and the length of their x column, stay those of `start`.
+  const double x_norm = column_x_norm(start);
+  const double device_char_spacing = gs.char_spacing * gs.horizontal_scale * x_norm;
   const bool clip_test = clip_test_on(gs.clip_box);
   const bool outlines = font.outline_glyphs;
   const bool invisible = gs.render_mode == 3 || gs.render_mode == 7;
@@ -184,7 +193,7 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
       } else if (collect_text && glyph.text.size() <= kMaxRunTextBytes - text.size()) {
         append_glyph_text(text, glyph.text);
       }
-      width += advance * column_x_norm(m);
+      width += advance * x_norm;
     }
     in.text_matrix.e += advance * in.text_matrix.a;
     in.text_matrix.f += advance * in.text_matrix.b;
