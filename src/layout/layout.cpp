@@ -172,10 +172,14 @@ PageLayout layout_page(std::vector<TextRun> runs, std::vector<PlacedImage> image
   PageLayout layout;
   layout.lines = group_runs_into_lines(std::move(runs));
   if (!layout.lines.empty()) {
-    const TextExtents extents(layout.lines);
+    // The extents are prepared only once some path could trace text: pages
+    // whose paths are straight lines alone (rules, table borders) need none.
+    std::optional<TextExtents> extents;
     std::erase_if(paths, [&](const PaintedPath& path) {
       std::optional<Box> box = curved_outline_box(path);
-      return box && extents.traced_by(*box);
+      if (!box) return false;
+      if (!extents) extents.emplace(layout.lines);
+      return extents->traced_by(*box);
     });
   }
   layout.width = width;
