@@ -102,6 +102,8 @@ struct ContentInterpreter {
   bool place_images = true;
   // True: invisible text gives runs marked `invisible` (InterpretOptions).
   bool keep_invisible_text = false;
+  // False: painted paths are counted but not kept (InterpretOptions).
+  bool keep_paths = true;
 
   // The current path, device space, and its open subpath (always the last one).
   std::vector<Subpath> path;

@@ -129,10 +129,12 @@ Result<TextReport> convert_text(const Document& document, const std::string& out
                                 const TextOptions& options, const ConvertContext& context) {
   const std::vector<std::size_t> indices = selected_page_indices(document, options.pages);
   const std::vector<double> heights = selected_page_heights(indices, document);
-  // The text needs no pictures: images are not decoded at all. It holds the
-  // invisible text a reader could select, such as a scan's recognised text.
+  // The text needs no pictures and no paths: images are not decoded at all,
+  // paths not kept. It holds the invisible text a reader could select, such as
+  // a scan's recognised text.
   InterpretOptions interpret;
   interpret.images = false;
+  interpret.paths = false;
   interpret.invisible_text = true;
 
   TextBody body;
