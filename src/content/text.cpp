@@ -30,6 +30,8 @@ bool clip_test_on(const Box& box) {
 }
 
 double run_angle(const Matrix& m) {
+  // Upright text, the common case: atan2 gives 0 with the sign of m.b.
+  if (m.b == 0 && m.a > 0) return m.b;
   double angle = std::atan2(m.b, m.a) * kDegreesPerRadian;
   const double whole = round_ties_away(angle);
   if (std::fabs(angle - whole) < 0.01) angle = whole;
