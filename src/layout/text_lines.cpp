@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <span>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -265,26 +267,28 @@ void sort_by_key(RunIndices& indices, const std::vector<TextRun>& runs, Key key)
 }
 
 // Splits runs, already sorted by `position`, into rows: a run joins the last row
-// when its position lies within row_clamp of that row's first run.
+// when its position lies within row_clamp of that row's first run. Each row is
+// a range of `sorted`.
 template <class Position>
-std::vector<RunIndices> form_rows(const RunIndices& sorted, const std::vector<TextRun>& runs,
-                                  Position position) {
-  std::vector<RunIndices> rows;
+std::vector<std::span<const std::size_t>> form_rows(std::span<const std::size_t> sorted,
+                                                    const std::vector<TextRun>& runs,
+                                                    Position position) {
+  std::vector<std::span<const std::size_t>> rows;
   double row_start = 0;
-  for (std::size_t index : sorted) {
-    const TextRun& run = runs[index];
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const TextRun& run = runs[sorted[i]];
     const double p = position(run);
-    if (!rows.empty() && std::fabs(row_start - p) <= row_clamp(run.size)) {
-      rows.back().push_back(index);
-      continue;
-    }
+    if (i > 0 && std::fabs(row_start - p) <= row_clamp(run.size)) continue;
+    if (i > 0) rows.push_back(sorted.subspan(begin, i - begin));
     row_start = p;
-    rows.emplace_back().push_back(index);
+    begin = i;
   }
+  if (!sorted.empty()) rows.push_back(sorted.subspan(begin));
   return rows;
 }
 
-std::vector<TextRun> take_runs(std::vector<TextRun>& runs, const RunIndices& indices) {
+std::vector<TextRun> take_runs(std::vector<TextRun>& runs, std::span<const std::size_t> indices) {
   std::vector<TextRun> taken;
   taken.reserve(indices.size());
   for (std::size_t index : indices)
@@ -294,11 +298,16 @@ std::vector<TextRun> take_runs(std::vector<TextRun>& runs, const RunIndices& ind
 
 // Rearranges the runs in place so that position i holds what stood at
 // `order[i]`; `order` is a permutation of the positions. Following its cycles
-// moves each record once and needs no second array of records.
+// moves each record once and needs no second array of records; positions that
+// keep their record are not touched.
 void permute_runs(std::vector<TextRun>& runs, const RunIndices& order) {
   std::vector<bool> done(runs.size(), false);
   for (std::size_t start = 0; start < runs.size(); ++start) {
     if (done[start]) continue;
+    if (order.at(start) == start) {
+      done[start] = true;
+      continue;
+    }
     TextRun held = std::move(runs[start]);
     std::size_t at = start;
     for (;;) {
@@ -316,20 +325,33 @@ void permute_runs(std::vector<TextRun>& runs, const RunIndices& order) {
 
 // Keeps the runs at `indices`, in that order, in the vector itself, so that a
 // page's largest row becomes its line without a second copy of its runs. The
-// other runs must have been taken already.
-std::vector<TextRun> keep_runs(std::vector<TextRun> runs, const RunIndices& indices) {
-  RunIndices order;
-  order.reserve(runs.size());
+// other runs must have been taken already, so where they go does not matter:
+// runs beyond the row's length stay in place unless the row needs them, and
+// trade places with the front positions the row does not need.
+std::vector<TextRun> keep_runs(std::vector<TextRun> runs, std::span<const std::size_t> indices) {
+  const std::size_t kept = indices.size();
+  RunIndices order(runs.size());
   std::vector<bool> used(runs.size(), false);
-  for (std::size_t index : indices) {
-    order.push_back(index);
-    used.at(index) = true;
+  for (std::size_t i = 0; i < kept; ++i) {
+    order[i] = indices[i];
+    used.at(indices[i]) = true;
   }
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (!used[i]) order.push_back(i);
+  // As many front positions are not sources as back positions are.
+  RunIndices free_front;
+  for (std::size_t i = 0; i < kept; ++i) {
+    if (!used[i]) free_front.push_back(i);
+  }
+  for (std::size_t i = kept; i < runs.size(); ++i) {
+    if (used[i]) {
+      if (free_front.empty()) throw std::logic_error("keep_runs: a run index repeats");
+      order[i] = free_front.back();
+      free_front.pop_back();
+    } else {
+      order[i] = i;
+    }
   }
   permute_runs(runs, order);
-  runs.resize(indices.size());
+  runs.resize(kept);
   return runs;
 }
 
@@ -506,16 +528,20 @@ std::vector<TextLine> group_runs_into_lines(std::vector<TextRun> runs) {
     for (std::size_t index : horizontal) {
       keyed.push_back({total_order_key(runs[index].y), total_order_key(runs[index].x), index});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    const auto before = [](const Keyed& a, const Keyed& b) {
       if (a.y != b.y) return a.y > b.y;
       return a.x < b.x;
-    });
+    };
+    // Content often runs from the top down and left to right already.
+    if (!std::is_sorted(keyed.begin(), keyed.end(), before)) {
+      std::stable_sort(keyed.begin(), keyed.end(), before);
+    }
     for (std::size_t i = 0; i < keyed.size(); ++i)
       horizontal[i] = keyed[i].index;
   }
   // The largest row keeps the page's vector of runs and is built last, once
   // every other run has been taken out, so that no page holds its runs twice.
-  const std::vector<RunIndices> rows =
+  const std::vector<std::span<const std::size_t>> rows =
       form_rows(horizontal, runs, [](const TextRun& r) { return r.y; });
   std::size_t largest_row = 0;
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -549,7 +575,8 @@ std::vector<TextLine> group_runs_into_lines(std::vector<TextRun> runs) {
     auto across = [c, s](const TextRun& r) { return r.y * c - r.x * s; };
     auto along = [c, s](const TextRun& r) { return r.x * c + r.y * s; };
     sort_by_key(group, runs, across);
-    for (RunIndices& row : form_rows(group, runs, across)) {
+    for (std::span<const std::size_t> range : form_rows(group, runs, across)) {
+      RunIndices row(range.begin(), range.end());
       sort_by_key(row, runs, along);
       RunIndices segment;
       double reach = -std::numeric_limits<double>::infinity();

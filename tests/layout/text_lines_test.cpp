@@ -132,6 +132,30 @@ TEST(TextLines, DuplicatesMatchAComparisonWithEveryEarlierKeptRun) {
   EXPECT_EQ(got, want);
 }
 
+TEST(TextLines, RowsGetTheirOwnRunsInAnyContentOrder) {
+  // Rows of different lengths whose runs come shuffled: every line must hold
+  // its own runs, left to right, whichever row is the largest and wherever its
+  // runs stood.
+  std::mt19937 random(11);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<TextRun> runs;
+    std::vector<std::string> want;
+    const int rows = 1 + round % 7;
+    for (int r = 0; r < rows; ++r) {
+      const int length = 1 + static_cast<int>(random() % 9);
+      std::string line;
+      for (int i = 0; i < length; ++i) {
+        const std::string word = std::to_string(r) + "w" + std::to_string(i);
+        runs.push_back(text_run(word, 100.0 + 40 * i, 700.0 - 20 * r, 30, 10));
+        line += (i > 0 ? " " : "") + word;
+      }
+      want.push_back(line);
+    }
+    std::shuffle(runs.begin(), runs.end(), random);
+    EXPECT_EQ(texts(group_runs_into_lines(runs)), want) << "round " << round;
+  }
+}
+
 TEST(TextLines, SpaceGoesInOnlyWhereTheGapExceedsTheThreshold) {
   struct Case {
     double second_x;
