@@ -163,8 +163,13 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
   bool outline_over_budget = false;
 
   // Glyphs are taken one at a time, so a long string never holds them all.
+  const Matrix& ctm = gs.ctm;
   font.visit_glyphs(bytes, [&](const GlyphView& glyph) {
-    const Matrix m = in.text_matrix.then(gs.ctm);
+    // in.text_matrix.then(ctm): only the translation changes from glyph to
+    // glyph, worked out as Matrix::then does.
+    Matrix m = start;
+    m.e = in.text_matrix.e * ctm.a + in.text_matrix.f * ctm.c + ctm.e;
+    m.f = in.text_matrix.e * ctm.b + in.text_matrix.f * ctm.d + ctm.f;
     const double w = font.takes_word_spacing(glyph.code) ? gs.word_spacing : 0;
     const double advance =
         (glyph.width / 1000 * gs.font_size + gs.char_spacing + w) * gs.horizontal_scale;
