@@ -76,7 +76,9 @@ void append_device_outline(const std::vector<Subpath>& glyph, const Matrix& m, d
 // holds them in reading order; they go in shown order too, so that putting the
 // line into reading order restores them.
 void append_glyph_text(std::string& text, std::string_view glyph) {
-  if (glyph.size() > 2 && code_point_count(glyph) >= 2 && is_rtl_letters(glyph)) {
+  if (glyph.size() == 1) {
+    text.push_back(glyph.front()); // one ASCII character, the commonest glyph text
+  } else if (glyph.size() > 2 && code_point_count(glyph) >= 2 && is_rtl_letters(glyph)) {
     text += visual_order_of_rtl_letters(glyph);
   } else {
     text += glyph;
