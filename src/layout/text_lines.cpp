@@ -123,58 +123,73 @@ private:
   std::uint64_t font_hash_ = std::hash<std::string_view>()({});
 };
 
-// The cells of kept runs: an open-addressing table keyed by the key hash and
-// the cell's two indices, each entry holding the last run filed there (earlier
-// ones follow through `previous`). Twice as many slots as runs leave empty
-// slots to end every probe. Runs whose keys differ but hash alike share an
-// entry; the walk along it compares the keys themselves. A bit per cell hash,
-// eight times as many bits as runs and small enough to stay in the cache,
-// answers most lookups of cells where nothing was filed without a probe.
+// The cells of kept runs: an open-addressing table keyed by a 64-bit hash of
+// the key hash and the cell's two indices, each entry holding the last run
+// filed there (earlier ones follow through `previous`). Cells whose hashes
+// collide share an entry; that only lengthens the walk, which compares the
+// positions and keys themselves. The table doubles when half full, so it grows
+// with the cells in use, not with the runs. A bit per cell hash, eight times as
+// many bits as runs and small enough to stay in the cache, answers most
+// lookups of cells where nothing was filed without a probe.
 class DuplicateCells {
 public:
   explicit DuplicateCells(std::size_t runs)
-      : slots_(std::bit_ceil(std::max<std::size_t>(2 * runs, 16))), mask_(slots_.size() - 1),
+      : slots_(kFirstSlots), mask_(kFirstSlots - 1),
         filter_(std::bit_ceil(std::max<std::size_t>(runs / 8, 1))),
         filter_shift_(64 - std::countr_zero(filter_.size() * 64)) {}
-
-  // The last run filed in the cell, or kNoRun.
-  std::size_t find(std::uint64_t key, double cx, double cy) const {
-    const std::uint64_t h = cell_hash(key, cx, cy);
-    if (!filtered(h)) return kNoRun;
-    for (std::size_t at = static_cast<std::size_t>(h) & mask_;; at = (at + 1) & mask_) {
-      const Slot& slot = slots_[at];
-      if (slot.last == kNoRun) return kNoRun;
-      if (slot.key == key && slot.cx == cx && slot.cy == cy) return slot.last;
-    }
-  }
-
-  // Files `run` in the cell; gives the run filed there before it, or kNoRun.
-  std::size_t file(std::uint64_t key, double cx, double cy, std::size_t run) {
-    const std::uint64_t h = cell_hash(key, cx, cy);
-    const std::size_t bit = filter_bit(h);
-    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-    for (std::size_t at = static_cast<std::size_t>(h) & mask_;; at = (at + 1) & mask_) {
-      Slot& slot = slots_[at];
-      if (slot.last == kNoRun) {
-        slot = {key, cx, cy, run};
-        return kNoRun;
-      }
-      if (slot.key == key && slot.cx == cx && slot.cy == cy) return std::exchange(slot.last, run);
-    }
-  }
-
-private:
-  struct Slot {
-    std::uint64_t key = 0;
-    double cx = 0;
-    double cy = 0;
-    std::size_t last = kNoRun;
-  };
 
   static std::uint64_t cell_hash(std::uint64_t key, double cx, double cy) {
     return splitmix(key ^ std::bit_cast<std::uint64_t>(cx) * 0xc2b2ae3d27d4eb4fULL ^
                     std::rotl(std::bit_cast<std::uint64_t>(cy), 32) * 0x165667b19e3779f9ULL);
   }
+
+  // The last run filed under the cell hash, or kNoRun.
+  std::size_t find(std::uint64_t h) const {
+    if (!filtered(h)) return kNoRun;
+    for (std::size_t at = static_cast<std::size_t>(h) & mask_;; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.last == kNoRun) return kNoRun;
+      if (slot.hash == h) return slot.last;
+    }
+  }
+
+  // Files `run` under the cell hash; gives the run filed there before it, or
+  // kNoRun.
+  std::size_t file(std::uint64_t h, std::size_t run) {
+    const std::size_t bit = filter_bit(h);
+    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    for (std::size_t at = static_cast<std::size_t>(h) & mask_;; at = (at + 1) & mask_) {
+      Slot& slot = slots_[at];
+      if (slot.last == kNoRun) {
+        slot = {h, run};
+        if (++used_ * 2 > slots_.size()) grow();
+        return kNoRun;
+      }
+      if (slot.hash == h) return std::exchange(slot.last, run);
+    }
+  }
+
+private:
+  static constexpr std::size_t kFirstSlots = 256;
+
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t last = kNoRun;
+  };
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.last == kNoRun) continue;
+      std::size_t at = static_cast<std::size_t>(slot.hash) & mask_;
+      while (slots_[at].last != kNoRun)
+        at = (at + 1) & mask_;
+      slots_[at] = slot;
+    }
+  }
+
   // The filter takes the hash's high bits, the slots its low ones.
   std::size_t filter_bit(std::uint64_t h) const {
     return static_cast<std::size_t>(h >> filter_shift_);
@@ -186,6 +201,7 @@ private:
 
   std::vector<Slot> slots_;
   std::size_t mask_;
+  std::size_t used_ = 0;
   std::vector<std::uint64_t> filter_;
   int filter_shift_;
 };
@@ -212,7 +228,8 @@ void drop_duplicate_runs(std::vector<TextRun>& runs) {
     const Cell cy = cell_of(run.y, tol);
     if (!std::isnan(run.size)) {
       auto near = [&](double x_cell, double y_cell) {
-        for (std::size_t k = cells.find(key_hash, x_cell, y_cell); k != kNoRun; k = previous[k]) {
+        for (std::size_t k = cells.find(DuplicateCells::cell_hash(key_hash, x_cell, y_cell));
+             k != kNoRun; k = previous[k]) {
           if (std::fabs(runs[k].x - run.x) <= tol && std::fabs(runs[k].y - run.y) <= tol &&
               within_own_advance(runs[k], run)) {
             if (!key) key = duplicate_key(run);
@@ -228,7 +245,7 @@ void drop_duplicate_runs(std::vector<TextRun>& runs) {
         continue;
       }
     }
-    previous[i] = cells.file(key_hash, cx.index, cy.index, i);
+    previous[i] = cells.file(DuplicateCells::cell_hash(key_hash, cx.index, cy.index), i);
   }
   std::size_t out = 0;
   for (std::size_t i = 0; i < runs.size(); ++i) {
