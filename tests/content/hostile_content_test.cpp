@@ -192,7 +192,7 @@ TEST(HostileContent, RandomBytesAndRandomTokensStayWithinTheBudgets) {
   auto random_content = [&](bool with_syntax) {
     std::string content;
     for (int i = 0; i < 200'000; ++i) {
-      const std::uint32_t pick = random() % 100;
+      const auto pick = static_cast<std::uint32_t>(random() % 100);
       const std::vector<std::string>& from = with_syntax && pick < 20 ? syntax
                                              : pick < 65              ? operands
                                                                       : operators;
