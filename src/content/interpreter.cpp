@@ -647,15 +647,68 @@ void run_nested_content(ContentInterpreter& in, const Stream& stream, const Matr
   in.font_cache = std::move(saved_fonts);
 }
 
+namespace {
+
+// "[ … ] TJ" whose array holds strings and numbers alone, as nearly every
+// page's does, is shown straight from the tokens: no Object is made of its
+// elements. Keywords and ">>" inside are dropped, as when the array is read as
+// an operand. Anything else (another kind of element, an array that no TJ
+// follows) leaves the lexer where it was and gives false, for the array to be
+// read as an operand. The array is at most half the operand budget, which is
+// what reading it as an operand always keeps whole.
+bool show_text_array_directly(ContentInterpreter& in, Lexer& lexer, std::vector<Token>& elements) {
+  const std::uint64_t start = lexer.position;
+  elements.clear();
+  for (bool open = true; open;) {
+    Token token = next_content_token(lexer);
+    switch (token.kind) {
+    case TokenKind::Number:
+    case TokenKind::String:
+      if (elements.size() >= kOperandObjectBudget / 2) {
+        lexer.position = start;
+        return false;
+      }
+      elements.push_back(std::move(token));
+      break;
+    case TokenKind::Keyword:
+    case TokenKind::DictionaryEnd: break;
+    case TokenKind::ArrayEnd: open = false; break;
+    default: lexer.position = start; return false;
+    }
+  }
+  if (!next_content_token(lexer).is_keyword("TJ")) {
+    lexer.position = start;
+    return false;
+  }
+  if (!in.state.font) return true;
+  for (const Token& element : elements) {
+    if (element.kind == TokenKind::Number) {
+      shift_text(in, element.number);
+    } else {
+      show_text(in, element.bytes());
+    }
+  }
+  return true;
+}
+
+} // namespace
+
 void run_content(ContentInterpreter& interpreter, ByteView content, unsigned depth) {
   if (depth >= kMaxContentDepth || content.empty()) return;
   Lexer lexer(content);
   OperandStack operands;
+  std::vector<Token> text_array; // reused by every "[ … ] TJ"
   for (;;) {
     Token token = next_content_token(lexer);
     switch (token.kind) {
     case TokenKind::Eof: return;
-    case TokenKind::ArrayStart: operands.push_array(lexer); break;
+    case TokenKind::ArrayStart:
+      if (show_text_array_directly(interpreter, lexer, text_array)) {
+        operands.clear();
+      } else {
+        operands.push_array(lexer);
+      }
+      break;
     case TokenKind::DictionaryStart:
       // An inline dictionary operand (a marked-content property list) is never kept.
       skip_dict_operand(lexer);

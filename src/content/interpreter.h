@@ -104,6 +104,8 @@ struct ContentInterpreter {
   bool encode_images = true;
   // True: invisible text gives runs marked `invisible` (InterpretOptions).
   bool keep_invisible_text = false;
+  // False: painted paths are counted but not kept (InterpretOptions).
+  bool keep_paths = true;
 
   // The current path, device space, and its open subpath (always the last one).
   std::vector<Subpath> path;
@@ -157,6 +159,9 @@ struct ContentInterpreter {
     SharedText name;
   };
   std::unordered_map<const Font*, RunFontName> run_font_names;
+  // The font of the last lookup in run_font_names and its name.
+  const Font* last_run_font = nullptr;
+  SharedText last_run_font_name;
 
   ContentInterpreter() = default;
   ContentInterpreter(const PdfFile* pdf, Dictionary page_resources)
@@ -264,6 +269,9 @@ double device_line_width(const GraphicsState& state);
 void next_line(ContentInterpreter& interpreter, double tx, double ty);
 void show_text(ContentInterpreter& interpreter, ByteView bytes);
 void show_text_array(ContentInterpreter& interpreter, std::span<const Object> elements);
+// A number of a TJ array: moves the text position back by `adjustment`
+// thousandths of text space (scaled by the font size and horizontal scale).
+void shift_text(ContentInterpreter& interpreter, double adjustment);
 // The font of a resource name, through the scope's font cache.
 std::shared_ptr<const Font> load_font(ContentInterpreter& interpreter, std::string_view name);
 // gs: the opacities of an ExtGState resource.

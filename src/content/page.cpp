@@ -98,6 +98,7 @@ PageContent interpret(const Page& page, const PdfFile& file, ContentCache* cache
   in.place_images = options.images;
   in.encode_images = options.image_bytes;
   in.keep_invisible_text = options.invisible_text;
+  in.keep_paths = options.paths;
   // Device space starts at the media box's lower-left corner.
   in.state.ctm = Matrix::translation(-page.media_box.x0, -page.media_box.y0);
   run_content(in, page_content(page, file), 0);

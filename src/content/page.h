@@ -71,6 +71,11 @@ struct InterpretOptions {
   // nothing, and only the text matrix moves. For callers that write the text a
   // reader could select and search, such as a scan's recognised-text layer.
   bool invisible_text = false;
+  // False: painted paths are counted against the page's budgets and take their
+  // paint sequence numbers as when kept, but the page keeps none of them, so it
+  // has no paths. Text runs are the same either way. For callers that write
+  // text alone.
+  bool paths = true;
 };
 
 // Interprets one page: its content from the lower-left corner of its media box

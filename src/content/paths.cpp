@@ -155,7 +155,7 @@ bool record_painted_path(ContentInterpreter& in, PaintedPath path) {
   if (!take_record_bytes(in, bytes)) return false;
   in.paint_units_left -= units;
   path.seq = ++in.output.paint_seq;
-  in.output.paths.push_back(std::move(path));
+  if (in.keep_paths) in.output.paths.push_back(std::move(path));
   return true;
 }
 

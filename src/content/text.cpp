@@ -30,6 +30,8 @@ bool clip_test_on(const Box& box) {
 }
 
 double run_angle(const Matrix& m) {
+  // Upright text, the common case: atan2 gives 0 with the sign of m.b.
+  if (m.b == 0 && m.a > 0) return m.b;
   double angle = std::atan2(m.b, m.a) * kDegreesPerRadian;
   const double whole = round_ties_away(angle);
   if (std::fabs(angle - whole) < 0.01) angle = whole;
@@ -73,8 +75,10 @@ void append_device_outline(const std::vector<Subpath>& glyph, const Matrix& m, d
 // right-to-left letters (a lam-alef ligature, a word mapped from one glyph)
 // holds them in reading order; they go in shown order too, so that putting the
 // line into reading order restores them.
-void append_glyph_text(std::string& text, const std::string& glyph) {
-  if (glyph.size() > 2 && code_point_count(glyph) >= 2 && is_rtl_letters(glyph)) {
+void append_glyph_text(std::string& text, std::string_view glyph) {
+  if (glyph.size() == 1) {
+    text.push_back(glyph.front()); // one ASCII character, the commonest glyph text
+  } else if (glyph.size() > 2 && code_point_count(glyph) >= 2 && is_rtl_letters(glyph)) {
     text += visual_order_of_rtl_letters(glyph);
   } else {
     text += glyph;
@@ -104,8 +108,13 @@ std::optional<FontResource> find_font_resource(const ContentInterpreter& in,
 
 // The font's base-font name as the runs of the page share it.
 SharedText run_font_name(ContentInterpreter& in, const std::shared_ptr<const Font>& font) {
+  // Strings of one font mostly follow each other: the last answer is kept. The
+  // map holds every font it names, so no other font can take its address.
+  if (in.last_run_font == font.get()) return in.last_run_font_name;
   auto [entry, inserted] = in.run_font_names.try_emplace(font.get());
   if (inserted) entry->second = {font, SharedText(font->base_font)};
+  in.last_run_font = font.get();
+  in.last_run_font_name = entry->second.name;
   return entry->second.name;
 }
 
@@ -124,14 +133,18 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
   // Once the page's record budget cannot hold even a run of inline text, no
   // string can be recorded any more, and none is decoded.
   if (in.record_bytes_left < sizeof(TextRun) && !gs.font->outline_glyphs) return;
-  // The state keeps its share while the string is shown.
-  const std::shared_ptr<const Font> font_share = gs.font;
+  // Nothing here changes the state, whose share keeps the font alive while the
+  // string is shown.
+  const std::shared_ptr<const Font>& font_share = gs.font;
   const Font& font = *font_share;
 
   const Matrix start = in.text_matrix.then(gs.ctm);
   const double angle = run_angle(start);
   const double device_size = gs.font_size * column_y_norm(start);
-  const double device_char_spacing = gs.char_spacing * gs.horizontal_scale * column_x_norm(start);
+  // Glyphs move the text matrix's translation alone, so the linear part of the
+  // glyph matrices, and the length of their x column, stay those of `start`.
+  const double x_norm = column_x_norm(start);
+  const double device_char_spacing = gs.char_spacing * gs.horizontal_scale * x_norm;
   const bool clip_test = clip_test_on(gs.clip_box);
   const bool outlines = font.outline_glyphs;
   const bool invisible = gs.render_mode == 3 || gs.render_mode == 7;
@@ -152,8 +165,13 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
   bool outline_over_budget = false;
 
   // Glyphs are taken one at a time, so a long string never holds them all.
-  font.for_each_glyph(bytes, [&](const Glyph& glyph) {
-    const Matrix m = in.text_matrix.then(gs.ctm);
+  const Matrix& ctm = gs.ctm;
+  font.visit_glyphs(bytes, [&](const GlyphView& glyph) {
+    // in.text_matrix.then(ctm): only the translation changes from glyph to
+    // glyph, worked out as Matrix::then does.
+    Matrix m = start;
+    m.e = in.text_matrix.e * ctm.a + in.text_matrix.f * ctm.c + ctm.e;
+    m.f = in.text_matrix.e * ctm.b + in.text_matrix.f * ctm.d + ctm.f;
     const double w = font.takes_word_spacing(glyph.code) ? gs.word_spacing : 0;
     const double advance =
         (glyph.width / 1000 * gs.font_size + gs.char_spacing + w) * gs.horizontal_scale;
@@ -184,7 +202,7 @@ void show_text(ContentInterpreter& in, ByteView bytes) {
       } else if (collect_text && glyph.text.size() <= kMaxRunTextBytes - text.size()) {
         append_glyph_text(text, glyph.text);
       }
-      width += advance * column_x_norm(m);
+      width += advance * x_norm;
     }
     in.text_matrix.e += advance * in.text_matrix.a;
     in.text_matrix.f += advance * in.text_matrix.b;
@@ -228,13 +246,17 @@ void show_text_array(ContentInterpreter& in, std::span<const Object> elements) {
   if (!in.state.font || elements.empty()) return;
   for (const Object& element : elements) {
     if (std::optional<double> n = element.as_number()) {
-      const double d = -*n / 1000 * in.state.font_size * in.state.horizontal_scale;
-      in.text_matrix.e += d * in.text_matrix.a;
-      in.text_matrix.f += d * in.text_matrix.b;
+      shift_text(in, *n);
     } else if (const Bytes* bytes = element.as_string()) {
       show_text(in, *bytes);
     }
   }
+}
+
+void shift_text(ContentInterpreter& in, double adjustment) {
+  const double d = -adjustment / 1000 * in.state.font_size * in.state.horizontal_scale;
+  in.text_matrix.e += d * in.text_matrix.a;
+  in.text_matrix.f += d * in.text_matrix.b;
 }
 
 std::shared_ptr<const Font> load_font(ContentInterpreter& in, std::string_view name) {

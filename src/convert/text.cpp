@@ -61,7 +61,7 @@ public:
     }
     bool first_line = true;
     for (const TextLine& line : page.lines) {
-      std::optional<std::string> text = output_text(line, height);
+      std::optional<std::string_view> text = output_text(line, height);
       if (!text) {
         ++body_.removed_lines;
         continue;
@@ -76,24 +76,35 @@ public:
   TextBody finish() && { return std::move(body_); }
 
 private:
-  // The line's text in reading order; nothing when the line is furniture.
-  std::optional<std::string> output_text(const TextLine& line, double height) const {
+  // The line's text in reading order, valid until the next line; nothing when
+  // the line is furniture.
+  std::optional<std::string_view> output_text(const TextLine& line, double height) {
     const Furniture& f = furniture_;
     if ((!f.band_texts.empty() || f.page_numbers) && in_band(line, height) &&
         ((f.page_numbers && is_page_number_line(line.text)) ||
          f.band_texts.contains(normalize_text_key(line.text)))) {
       return std::nullopt;
     }
-    if (!line_has_repeated_run(line, f.repeated)) return line_text_logical_order(line);
+    if (!line_has_repeated_run(line, f.repeated)) return logical_text(line);
     std::optional<TextLine> rebuilt = line_without_repeated_runs(line, f.repeated);
     if (!rebuilt) return std::nullopt;
-    return line_text_logical_order(*rebuilt);
+    reordered_ = line_text_logical_order(*rebuilt);
+    return reordered_;
+  }
+
+  // A line without right-to-left text is in reading order already: its own
+  // text serves without a copy.
+  std::string_view logical_text(const TextLine& line) {
+    if (!line_has_rtl(line)) return line.text;
+    reordered_ = line_text_logical_order(line);
+    return reordered_;
   }
 
   const Furniture& furniture_;
   std::string_view eol_;
   std::string_view joint_;
   TextBody body_;
+  std::string reordered_; // the last line put into reading order
   std::uint64_t pages_ = 0;
 };
 
@@ -129,10 +140,12 @@ Result<TextReport> convert_text(const Document& document, const std::string& out
                                 const TextOptions& options, const ConvertContext& context) {
   const std::vector<std::size_t> indices = selected_page_indices(document, options.pages);
   const std::vector<double> heights = selected_page_heights(indices, document);
-  // The text needs no pictures: images are not decoded at all. It holds the
-  // invisible text a reader could select, such as a scan's recognised text.
+  // The text needs no pictures and no paths: images are not decoded at all,
+  // paths not kept. It holds the invisible text a reader could select, such as
+  // a scan's recognised text.
   InterpretOptions interpret;
   interpret.images = false;
+  interpret.paths = false;
   interpret.invisible_text = true;
 
   TextBody body;

@@ -164,24 +164,25 @@ Token Lexer::read_number() {
   // Digits after leading zeros go into the mantissa; with at most 15 of them and
   // at most 22 after the point, mantissa and power of ten are exact doubles and
   // one division rounds correctly. Longer texts take the slow path.
+  // Leading zeros add nothing to the mantissa, so a digit is significant once
+  // the mantissa is not 0. The mantissa wraps only after 19 significant digits,
+  // where the slow path reads the text instead.
   std::uint64_t mantissa = 0;
   int significant = 0;
-  auto take_digit = [&](std::uint8_t byte) {
-    unsigned digit = static_cast<unsigned>(byte - '0');
-    if (significant == 0 && digit == 0) return;
-    if (significant < 19) mantissa = mantissa * 10 + digit;
-    ++significant;
+  auto take_digits = [&] {
+    while (p != end && is_digit(*p)) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+      significant += mantissa != 0 ? 1 : 0;
+    }
   };
-  while (p != end && is_digit(*p))
-    take_digit(*p++);
+  take_digits();
   const bool integer_nonzero = significant > 0;
   bool any_digit = p != digits_begin;
   std::size_t fraction_digits = 0;
   if (p != end && *p == '.') {
     ++p;
     const std::uint8_t* fraction_begin = p;
-    while (p != end && is_digit(*p))
-      take_digit(*p++);
+    take_digits();
     fraction_digits = static_cast<std::size_t>(p - fraction_begin);
     any_digit = any_digit || fraction_digits > 0;
   }

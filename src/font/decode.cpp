@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/unicode.h"
+#include "font/limits.h"
 #include "font/program.h"
 #include "font/standard_widths.h"
 
@@ -172,6 +173,31 @@ void Font::for_each_glyph(ByteView bytes, FunctionRef<void(Glyph&)> visit) const
   } else {
     visit_bytes(*this, bytes, each);
   }
+}
+
+void Font::build_byte_glyphs() {
+  byte_glyphs.reset();
+  if (composite) return;
+  // All 256 codes in one string: a simple font gives one glyph per byte, in
+  // order, and what is looked up once per string is looked up once.
+  std::array<std::uint8_t, 256> codes{};
+  for (std::size_t code = 0; code < codes.size(); ++code)
+    codes[code] = static_cast<std::uint8_t>(code);
+  auto table = std::make_shared<ByteGlyphTable>();
+  bool fits = true;
+  std::size_t code = 0;
+  for_each_glyph(ByteView(codes), [&](Glyph& glyph) {
+    if (!fits || code >= codes.size()) return;
+    fits = glyph.text.size() <= kMaxByteGlyphTextBytes - table->texts.size();
+    if (!fits) return;
+    table->text_ends[code] = static_cast<std::uint32_t>(table->texts.size());
+    table->texts += glyph.text;
+    table->widths[code] = glyph.width;
+    ++code;
+  });
+  if (!fits || code != codes.size()) return;
+  table->text_ends[256] = static_cast<std::uint32_t>(table->texts.size());
+  byte_glyphs = std::move(table);
 }
 
 std::vector<Glyph> Font::decode_glyphs(ByteView bytes) const {

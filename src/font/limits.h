@@ -30,4 +30,8 @@ inline constexpr std::size_t kCffDictBytesSlack = 65536;
 // or CIDs; a longer one is refused (CMap) or cut (W).
 inline constexpr std::uint32_t kMaxCodeRangeSpan = 65535;
 
+// The texts of a simple font's byte table (Font::byte_glyphs) together; a font
+// whose codes map to more (long ToUnicode entries) decodes code by code.
+inline constexpr std::size_t kMaxByteGlyphTextBytes = 65536;
+
 } // namespace tolvex

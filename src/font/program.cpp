@@ -397,6 +397,7 @@ Font Font::from_dict(const ObjectResolver& resolve, const Dictionary& dict,
     }
     font.width_scale = v > 0 ? 1000 * v : 1.0;
   }
+  font.build_byte_glyphs();
   return font;
 }
 

@@ -2,6 +2,7 @@
 // strings into glyphs with their Unicode text, width and code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,6 +43,28 @@ struct Glyph {
   friend bool operator==(const Glyph&, const Glyph&) = default;
 };
 
+// A glyph as the visitors of Font::visit_glyphs see it: the text stays where
+// the decoder keeps it.
+struct GlyphView {
+  std::string_view text;
+  double width = 0;
+  std::uint32_t code = 0;
+};
+
+// What a simple font's 256 one-byte codes decode to, worked out once when the
+// record is built, so that showing a string is one table lookup per byte.
+struct ByteGlyphTable {
+  std::array<double, 256> widths{};
+  // The text of code c is texts[text_ends[c] .. text_ends[c + 1]).
+  std::array<std::uint32_t, 257> text_ends{};
+  std::string texts;
+
+  std::string_view text(std::uint8_t code) const {
+    const std::uint32_t begin = text_ends[code];
+    return std::string_view(texts).substr(begin, text_ends[code + 1u] - begin);
+  }
+};
+
 // Everything needed to turn the bytes of shown strings into text, widths and,
 // for composite fonts with a CFF program and no ToUnicode map, glyph outlines.
 // Complete when from_dict returns and read-only afterwards. Copies are cheap: the
@@ -80,6 +103,9 @@ struct Font {
   bool outline_glyphs = false;
   // Simple fonts without Widths: classify_standard_family of base_font.
   std::uint8_t standard_family = 0;
+  // Set by from_dict for simple fonts: for_each_glyph's answer for every byte.
+  // A record assembled or changed by hand has none and decodes code by code.
+  std::shared_ptr<const ByteGlyphTable> byte_glyphs;
 
   // Builds the record of a font dictionary. Never fails: an entry that is
   // absent, of the wrong kind or undecodable leaves its field at the default.
@@ -95,6 +121,21 @@ struct Font {
   // The same glyphs handed one at a time to `visit`, which may move from them, so
   // that a long string never holds all its glyphs at once.
   void for_each_glyph(ByteView bytes, FunctionRef<void(Glyph&)> visit) const;
+  // The same glyphs as views; a simple font built by from_dict takes them from
+  // its byte table without a call per glyph.
+  template <class Visit> void visit_glyphs(ByteView bytes, Visit&& visit) const {
+    if (const ByteGlyphTable* table = byte_glyphs.get()) {
+      for (const std::uint8_t code : bytes) {
+        visit(GlyphView{table->text(code), table->widths[code], code});
+      }
+      return;
+    }
+    for_each_glyph(bytes, [&visit](Glyph& glyph) {
+      visit(GlyphView{glyph.text, glyph.width, glyph.code});
+    });
+  }
+  // Fills byte_glyphs from the record's other fields (simple fonts only).
+  void build_byte_glyphs();
   // The Unicode text of a code (possibly empty).
   std::string unicode_for_code(std::uint32_t code) const;
   // The width of a code in thousandths of text space.

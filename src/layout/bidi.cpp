@@ -189,6 +189,12 @@ std::vector<TextRun> runs_with_line_spaces(const TextLine& line) {
 } // namespace
 
 bool has_rtl(std::string_view text) {
+  // Right-to-left characters start at U+0590, whose UTF-8 forms all begin with a
+  // byte of at least 0xD6: a text without such a byte has none.
+  if (std::none_of(text.begin(), text.end(),
+                   [](char c) { return static_cast<unsigned char>(c) >= 0xD6; })) {
+    return false;
+  }
   for (std::size_t pos = 0; pos < text.size();) {
     if (is_rtl_code_point(next_code_point(text, pos))) return true;
   }

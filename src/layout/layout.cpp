@@ -44,37 +44,29 @@ bool turns_upright(std::int32_t rotation) {
   return rotation == 90 || rotation == 180 || rotation == 270;
 }
 
-// The lines' text extents as path_traces_text compares them, prepared once per
-// page: for each line its box and the start and end of each visible run with
-// text at least 1 point wide, ordered by start. Invisible text covers no curve.
+// The lines' text extents as path_traces_text compares them: for each line its
+// box and the start and end of each visible run with text at least 1 point
+// wide, ordered by start. A line's runs are prepared the first time a box
+// overlaps it, so that curves meet only the lines near them. Invisible text
+// covers no curve.
 class TextExtents {
 public:
-  explicit TextExtents(std::span<const TextLine> lines) {
-    lines_.reserve(lines.size());
-    for (const TextLine& line : lines) {
-      Line prepared{line.y0, line.y1, {}};
-      for (const TextRun& run : line.runs) {
-        if (!run.invisible && run.width >= 1 && !is_blank(run.text)) {
-          prepared.runs.push_back({run.x, run.x + run.width});
-        }
-      }
-      std::stable_sort(prepared.runs.begin(), prepared.runs.end(),
-                       by_total_order([](const Extent& e) { return e.start; }));
-      lines_.push_back(std::move(prepared));
-    }
-  }
+  explicit TextExtents(std::span<const TextLine> lines)
+      : lines_(lines), runs_(lines.size()), prepared_(lines.size(), false) {}
 
   // Some line overlapping the box (widened by 3 points up and down) has a run
   // starting within 2.5 of its left edge such that the same or a later run ends
   // within 2.5 of its right edge.
-  bool traced_by(const Box& box) const {
+  bool traced_by(const Box& box) {
     constexpr double kMargin = 3;
     constexpr double kEdge = 2.5;
-    for (const Line& line : lines_) {
+    for (std::size_t l = 0; l < lines_.size(); ++l) {
+      const TextLine& line = lines_[l];
       if (line.y0 - kMargin > box.y1 || box.y0 > line.y1 + kMargin) continue;
+      const std::vector<Extent>& runs = runs_of(l);
       bool end_matches_from_here = false;
-      for (std::size_t i = line.runs.size(); i-- > 0;) {
-        const Extent& run = line.runs[i];
+      for (std::size_t i = runs.size(); i-- > 0;) {
+        const Extent& run = runs[i];
         if (std::fabs(box.x1 - run.end) <= kEdge) end_matches_from_here = true;
         if (end_matches_from_here && std::fabs(box.x0 - run.start) <= kEdge) return true;
       }
@@ -87,13 +79,24 @@ private:
     double start;
     double end;
   };
-  struct Line {
-    double y0;
-    double y1;
-    std::vector<Extent> runs;
-  };
 
-  std::vector<Line> lines_;
+  const std::vector<Extent>& runs_of(std::size_t l) {
+    std::vector<Extent>& runs = runs_[l];
+    if (prepared_[l]) return runs;
+    prepared_[l] = true;
+    for (const TextRun& run : lines_[l].runs) {
+      if (!run.invisible && run.width >= 1 && !is_blank(run.text)) {
+        runs.push_back({run.x, run.x + run.width});
+      }
+    }
+    std::stable_sort(runs.begin(), runs.end(),
+                     by_total_order([](const Extent& e) { return e.start; }));
+    return runs;
+  }
+
+  std::span<const TextLine> lines_;
+  std::vector<std::vector<Extent>> runs_;
+  std::vector<bool> prepared_;
 };
 
 // The box of a path that could trace text: one with a cubic segment, at least 4
@@ -122,7 +125,9 @@ std::optional<Box> curved_outline_box(const PaintedPath& path) {
 bool path_traces_text(const PaintedPath& path, std::span<const TextLine> lines) {
   if (lines.empty()) return false;
   std::optional<Box> box = curved_outline_box(path);
-  return box && TextExtents(lines).traced_by(*box);
+  if (!box) return false;
+  TextExtents extents(lines);
+  return extents.traced_by(*box);
 }
 
 PaintedPath turn_path_upright(PaintedPath path, std::int32_t rotation, double width,
@@ -172,10 +177,14 @@ PageLayout layout_page(std::vector<TextRun> runs, std::vector<PlacedImage> image
   PageLayout layout;
   layout.lines = group_runs_into_lines(std::move(runs));
   if (!layout.lines.empty()) {
-    const TextExtents extents(layout.lines);
+    // The extents are prepared only once some path could trace text: pages
+    // whose paths are straight lines alone (rules, table borders) need none.
+    std::optional<TextExtents> extents;
     std::erase_if(paths, [&](const PaintedPath& path) {
       std::optional<Box> box = curved_outline_box(path);
-      return box && extents.traced_by(*box);
+      if (!box) return false;
+      if (!extents) extents.emplace(layout.lines);
+      return extents->traced_by(*box);
     });
   }
   layout.width = width;

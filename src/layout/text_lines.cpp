@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <span>
+#include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "base/numeric.h"
@@ -37,24 +38,6 @@ struct DuplicateKey {
   friend bool operator==(const DuplicateKey&, const DuplicateKey&) = default;
 };
 
-std::size_t mix(std::size_t seed, std::size_t value) {
-  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
-struct DuplicateKeyHash {
-  std::size_t operator()(const DuplicateKey& key) const {
-    std::size_t h = std::hash<std::string_view>()(key.text);
-    h = mix(h, std::hash<std::string_view>()(key.font));
-    for (std::int64_t v : {key.size, key.char_spacing, key.horizontal_scale, key.angle}) {
-      h = mix(h, std::hash<std::int64_t>()(v));
-    }
-    std::size_t flags = (key.bold ? 1u : 0u) | (key.italic ? 2u : 0u) |
-                        (std::size_t{key.color.red} << 8) | (std::size_t{key.color.green} << 16) |
-                        (std::size_t{key.color.blue} << 24);
-    return mix(h, flags);
-  }
-};
-
 std::int64_t hundredths(double value) { return round_ties_away_to<std::int64_t>(value * 100); }
 
 DuplicateKey duplicate_key(const TextRun& run) {
@@ -69,21 +52,16 @@ DuplicateKey duplicate_key(const TextRun& run) {
           .color = run.color};
 }
 
-// Kept runs of one key are filed in square cells of 8 points. Everything within
-// the largest tolerance (2) of a run lies in its own cell or the neighbour on
-// the nearer side, in each direction, so a run is compared only with the kept
-// runs of four cells instead of every run of its key; the margin of at least 2
-// points on every side keeps rounding from mattering. The answer is the same:
-// "some kept run lies within tolerance".
-constexpr double kDuplicateCell = 8.0;
-
-struct CellKey {
-  std::size_t group = 0;
-  double cx = 0; // floor(x / cell), with -0 made +0
-  double cy = 0;
-
-  friend bool operator==(const CellKey&, const CellKey&) = default;
-};
+// Kept runs of one key are filed in square cells of 16 points. Everything
+// within the largest tolerance (2) of a run lies in its own cell or the
+// neighbour on the nearer side, in each direction, so a run is compared only
+// with the kept runs of at most four cells instead of every run of its key. A
+// neighbour is looked at only when the run lies within its tolerance and a
+// margin of half a point of the border: a kept run beyond the border lies
+// further away than that. The answer is the same: "some kept run lies within
+// tolerance".
+constexpr double kDuplicateCell = 16.0;
+constexpr double kBorderMargin = 0.5;
 
 std::uint64_t splitmix(std::uint64_t value) {
   value += 0x9e3779b97f4a7c15ULL;
@@ -92,23 +70,18 @@ std::uint64_t splitmix(std::uint64_t value) {
   return value ^ (value >> 31);
 }
 
-struct CellKeyHash {
-  std::size_t operator()(const CellKey& key) const {
-    std::uint64_t h = splitmix(key.group);
-    h = splitmix(h ^ std::bit_cast<std::uint64_t>(key.cx));
-    return static_cast<std::size_t>(splitmix(h ^ std::bit_cast<std::uint64_t>(key.cy)));
-  }
-};
-
 struct Cell {
   double index = 0;     // floor(coordinate / cell) + 0.0
   double neighbour = 0; // the adjacent cell on the nearer side
+  bool border = false;  // the neighbour may hold a run within tolerance
 };
 
-Cell cell_of(double coordinate) {
+Cell cell_of(double coordinate, double tolerance) {
   const double index = std::floor(coordinate / kDuplicateCell) + 0.0;
   const double offset = coordinate - index * kDuplicateCell;
-  return {index, (offset < kDuplicateCell / 2 ? index - 1 : index + 1) + 0.0};
+  const bool lower = offset < kDuplicateCell / 2;
+  const double gap = lower ? offset : kDuplicateCell - offset;
+  return {index, (lower ? index - 1 : index + 1) + 0.0, !(gap > tolerance + kBorderMargin)};
 }
 
 constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
@@ -125,49 +98,154 @@ bool within_own_advance(const TextRun& kept, const TextRun& run) {
   return std::fabs(along) < std::fmax(0.5 * std::fabs(run.width), 0.5);
 }
 
+// A hash of a run's duplicate key: equal keys hash alike. It leaves out the
+// rounded numbers, which rarely tell apart runs of one text, font, style and
+// colour in one cell, so that they are rounded only for the runs compared. The
+// font name's hash is kept while consecutive runs share its text.
+class DuplicateKeyHasher {
+public:
+  std::uint64_t operator()(const TextRun& run) {
+    const std::string_view font = run.font_name;
+    if (font.data() != font_.data() || font.size() != font_.size()) {
+      font_ = font;
+      font_hash_ = std::hash<std::string_view>()(font);
+    }
+    constexpr std::uint64_t kOdd = 0x9e3779b97f4a7c15ULL;
+    const std::uint64_t h = (std::hash<std::string_view>()(run.text) ^ font_hash_) * kOdd;
+    const std::uint64_t flags =
+        (run.bold ? 1u : 0u) | (run.italic ? 2u : 0u) | (std::uint64_t{run.color.red} << 8) |
+        (std::uint64_t{run.color.green} << 16) | (std::uint64_t{run.color.blue} << 24);
+    return splitmix(h ^ flags);
+  }
+
+private:
+  std::string_view font_;
+  std::uint64_t font_hash_ = std::hash<std::string_view>()({});
+};
+
+// The cells of kept runs: an open-addressing table keyed by a 64-bit hash of
+// the key hash and the cell's two indices, each entry holding the last run
+// filed there (earlier ones follow through `previous`). Cells whose hashes
+// collide share an entry; that only lengthens the walk, which compares the
+// positions and keys themselves. The table doubles when half full, so it grows
+// with the cells in use, not with the runs. A bit per cell hash, eight times as
+// many bits as runs and small enough to stay in the cache, answers most
+// lookups of cells where nothing was filed without a probe.
+class DuplicateCells {
+public:
+  explicit DuplicateCells(std::size_t runs)
+      : slots_(kFirstSlots), mask_(kFirstSlots - 1),
+        filter_(std::bit_ceil(std::max<std::size_t>(runs / 8, 1))),
+        filter_shift_(64 - std::countr_zero(filter_.size() * 64)) {}
+
+  static std::uint64_t cell_hash(std::uint64_t key, double cx, double cy) {
+    return splitmix(key ^ std::bit_cast<std::uint64_t>(cx) * 0xc2b2ae3d27d4eb4fULL ^
+                    std::rotl(std::bit_cast<std::uint64_t>(cy), 32) * 0x165667b19e3779f9ULL);
+  }
+
+  // The last run filed under the cell hash, or kNoRun.
+  std::size_t find(std::uint64_t h) const {
+    if (!filtered(h)) return kNoRun;
+    for (std::size_t at = static_cast<std::size_t>(h) & mask_;; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.last == kNoRun) return kNoRun;
+      if (slot.hash == h) return slot.last;
+    }
+  }
+
+  // Files `run` under the cell hash; gives the run filed there before it, or
+  // kNoRun.
+  std::size_t file(std::uint64_t h, std::size_t run) {
+    const std::size_t bit = filter_bit(h);
+    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    for (std::size_t at = static_cast<std::size_t>(h) & mask_;; at = (at + 1) & mask_) {
+      Slot& slot = slots_[at];
+      if (slot.last == kNoRun) {
+        slot = {h, run};
+        if (++used_ * 2 > slots_.size()) grow();
+        return kNoRun;
+      }
+      if (slot.hash == h) return std::exchange(slot.last, run);
+    }
+  }
+
+private:
+  static constexpr std::size_t kFirstSlots = 256;
+
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t last = kNoRun;
+  };
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.last == kNoRun) continue;
+      std::size_t at = static_cast<std::size_t>(slot.hash) & mask_;
+      while (slots_[at].last != kNoRun)
+        at = (at + 1) & mask_;
+      slots_[at] = slot;
+    }
+  }
+
+  // The filter takes the hash's high bits, the slots its low ones.
+  std::size_t filter_bit(std::uint64_t h) const {
+    return static_cast<std::size_t>(h >> filter_shift_);
+  }
+  bool filtered(std::uint64_t h) const {
+    const std::size_t bit = filter_bit(h);
+    return (filter_[bit / 64] >> (bit % 64) & 1) != 0;
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_;
+  std::size_t used_ = 0;
+  std::vector<std::uint64_t> filter_;
+  int filter_shift_;
+};
+
 // Drops every run that an earlier kept run with the same key lies within
 // min(2, max(0.5, size / 4)) of, in both coordinates, and within half its
 // advance along the baseline; the rest keep their order.
 void drop_duplicate_runs(std::vector<TextRun>& runs) {
   if (runs.size() < 2) return;
-  std::unordered_map<DuplicateKey, std::size_t, DuplicateKeyHash> groups;
-  // The last kept run filed in each cell; earlier ones follow through `previous`.
-  std::unordered_map<CellKey, std::size_t, CellKeyHash> cells;
-  cells.reserve(runs.size());
+  DuplicateCells cells(runs.size());
+  DuplicateKeyHasher hasher;
   std::vector<std::size_t> previous(runs.size(), kNoRun);
   std::vector<bool> keep(runs.size(), true);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const TextRun& run = runs[i];
-    auto [group, inserted] = groups.try_emplace(duplicate_key(run), groups.size());
     // A run at a position that is not finite never lies within tolerance of
     // anything, and nothing lies within tolerance of it.
     if (!std::isfinite(run.x) || !std::isfinite(run.y)) continue;
-    const Cell cx = cell_of(run.x);
-    const Cell cy = cell_of(run.y);
-    if (!inserted && !std::isnan(run.size)) {
-      const double tol = std::min(2.0, std::max(0.5, 0.25 * run.size));
+    const std::uint64_t key_hash = hasher(run);
+    std::optional<DuplicateKey> key; // made for the first run compared
+    // A run of NaN size is only filed, never compared.
+    const double tol = std::min(2.0, std::max(0.5, 0.25 * run.size));
+    const Cell cx = cell_of(run.x, tol);
+    const Cell cy = cell_of(run.y, tol);
+    if (!std::isnan(run.size)) {
       auto near = [&](double x_cell, double y_cell) {
-        auto found = cells.find({group->second, x_cell, y_cell});
-        if (found == cells.end()) return false;
-        for (std::size_t k = found->second; k != kNoRun; k = previous[k]) {
+        for (std::size_t k = cells.find(DuplicateCells::cell_hash(key_hash, x_cell, y_cell));
+             k != kNoRun; k = previous[k]) {
           if (std::fabs(runs[k].x - run.x) <= tol && std::fabs(runs[k].y - run.y) <= tol &&
               within_own_advance(runs[k], run)) {
-            return true;
+            if (!key) key = duplicate_key(run);
+            if (duplicate_key(runs[k]) == *key) return true;
           }
         }
         return false;
       };
-      if (near(cx.index, cy.index) || near(cx.neighbour, cy.index) ||
-          near(cx.index, cy.neighbour) || near(cx.neighbour, cy.neighbour)) {
+      if (near(cx.index, cy.index) || (cx.border && near(cx.neighbour, cy.index)) ||
+          (cy.border && near(cx.index, cy.neighbour)) ||
+          (cx.border && cy.border && near(cx.neighbour, cy.neighbour))) {
         keep[i] = false;
         continue;
       }
     }
-    auto [cell, fresh] = cells.try_emplace({group->second, cx.index, cy.index}, i);
-    if (!fresh) {
-      previous[i] = cell->second;
-      cell->second = i;
-    }
+    previous[i] = cells.file(DuplicateCells::cell_hash(key_hash, cx.index, cy.index), i);
   }
   std::size_t out = 0;
   for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -204,26 +282,28 @@ void sort_by_key(RunIndices& indices, const std::vector<TextRun>& runs, Key key)
 }
 
 // Splits runs, already sorted by `position`, into rows: a run joins the last row
-// when its position lies within row_clamp of that row's first run.
+// when its position lies within row_clamp of that row's first run. Each row is
+// a range of `sorted`.
 template <class Position>
-std::vector<RunIndices> form_rows(const RunIndices& sorted, const std::vector<TextRun>& runs,
-                                  Position position) {
-  std::vector<RunIndices> rows;
+std::vector<std::span<const std::size_t>> form_rows(std::span<const std::size_t> sorted,
+                                                    const std::vector<TextRun>& runs,
+                                                    Position position) {
+  std::vector<std::span<const std::size_t>> rows;
   double row_start = 0;
-  for (std::size_t index : sorted) {
-    const TextRun& run = runs[index];
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const TextRun& run = runs[sorted[i]];
     const double p = position(run);
-    if (!rows.empty() && std::fabs(row_start - p) <= row_clamp(run.size)) {
-      rows.back().push_back(index);
-      continue;
-    }
+    if (i > 0 && std::fabs(row_start - p) <= row_clamp(run.size)) continue;
+    if (i > 0) rows.push_back(sorted.subspan(begin, i - begin));
     row_start = p;
-    rows.emplace_back().push_back(index);
+    begin = i;
   }
+  if (!sorted.empty()) rows.push_back(sorted.subspan(begin));
   return rows;
 }
 
-std::vector<TextRun> take_runs(std::vector<TextRun>& runs, const RunIndices& indices) {
+std::vector<TextRun> take_runs(std::vector<TextRun>& runs, std::span<const std::size_t> indices) {
   std::vector<TextRun> taken;
   taken.reserve(indices.size());
   for (std::size_t index : indices)
@@ -233,11 +313,16 @@ std::vector<TextRun> take_runs(std::vector<TextRun>& runs, const RunIndices& ind
 
 // Rearranges the runs in place so that position i holds what stood at
 // `order[i]`; `order` is a permutation of the positions. Following its cycles
-// moves each record once and needs no second array of records.
+// moves each record once and needs no second array of records; positions that
+// keep their record are not touched.
 void permute_runs(std::vector<TextRun>& runs, const RunIndices& order) {
   std::vector<bool> done(runs.size(), false);
   for (std::size_t start = 0; start < runs.size(); ++start) {
     if (done[start]) continue;
+    if (order.at(start) == start) {
+      done[start] = true;
+      continue;
+    }
     TextRun held = std::move(runs[start]);
     std::size_t at = start;
     for (;;) {
@@ -255,20 +340,33 @@ void permute_runs(std::vector<TextRun>& runs, const RunIndices& order) {
 
 // Keeps the runs at `indices`, in that order, in the vector itself, so that a
 // page's largest row becomes its line without a second copy of its runs. The
-// other runs must have been taken already.
-std::vector<TextRun> keep_runs(std::vector<TextRun> runs, const RunIndices& indices) {
-  RunIndices order;
-  order.reserve(runs.size());
+// other runs must have been taken already, so where they go does not matter:
+// runs beyond the row's length stay in place unless the row needs them, and
+// trade places with the front positions the row does not need.
+std::vector<TextRun> keep_runs(std::vector<TextRun> runs, std::span<const std::size_t> indices) {
+  const std::size_t kept = indices.size();
+  RunIndices order(runs.size());
   std::vector<bool> used(runs.size(), false);
-  for (std::size_t index : indices) {
-    order.push_back(index);
-    used.at(index) = true;
+  for (std::size_t i = 0; i < kept; ++i) {
+    order[i] = indices[i];
+    used.at(indices[i]) = true;
   }
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (!used[i]) order.push_back(i);
+  // As many front positions are not sources as back positions are.
+  RunIndices free_front;
+  for (std::size_t i = 0; i < kept; ++i) {
+    if (!used[i]) free_front.push_back(i);
+  }
+  for (std::size_t i = kept; i < runs.size(); ++i) {
+    if (used[i]) {
+      if (free_front.empty()) throw std::logic_error("keep_runs: a run index repeats");
+      order[i] = free_front.back();
+      free_front.pop_back();
+    } else {
+      order[i] = i;
+    }
   }
   permute_runs(runs, order);
-  runs.resize(indices.size());
+  runs.resize(kept);
   return runs;
 }
 
@@ -445,16 +543,20 @@ std::vector<TextLine> group_runs_into_lines(std::vector<TextRun> runs) {
     for (std::size_t index : horizontal) {
       keyed.push_back({total_order_key(runs[index].y), total_order_key(runs[index].x), index});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    const auto before = [](const Keyed& a, const Keyed& b) {
       if (a.y != b.y) return a.y > b.y;
       return a.x < b.x;
-    });
+    };
+    // Content often runs from the top down and left to right already.
+    if (!std::is_sorted(keyed.begin(), keyed.end(), before)) {
+      std::stable_sort(keyed.begin(), keyed.end(), before);
+    }
     for (std::size_t i = 0; i < keyed.size(); ++i)
       horizontal[i] = keyed[i].index;
   }
   // The largest row keeps the page's vector of runs and is built last, once
   // every other run has been taken out, so that no page holds its runs twice.
-  const std::vector<RunIndices> rows =
+  const std::vector<std::span<const std::size_t>> rows =
       form_rows(horizontal, runs, [](const TextRun& r) { return r.y; });
   std::size_t largest_row = 0;
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -488,7 +590,8 @@ std::vector<TextLine> group_runs_into_lines(std::vector<TextRun> runs) {
     auto across = [c, s](const TextRun& r) { return r.y * c - r.x * s; };
     auto along = [c, s](const TextRun& r) { return r.x * c + r.y * s; };
     sort_by_key(group, runs, across);
-    for (RunIndices& row : form_rows(group, runs, across)) {
+    for (std::span<const std::size_t> range : form_rows(group, runs, across)) {
+      RunIndices row(range.begin(), range.end());
       sort_by_key(row, runs, along);
       RunIndices segment;
       double reach = -std::numeric_limits<double>::infinity();

@@ -307,6 +307,30 @@ TEST(PlaceImage, PicturesWithoutBytesArePlacedAsDecodedOnes) {
   EXPECT_NE(bare_cache.image(9, std::nullopt), nullptr);
 }
 
+TEST(PlaceImage, PathsCountedButNotKeptWhenNotWanted) {
+  // A path, a clip that hides the first string, an inline image after them.
+  Pages doc("0 0 1 1 re f q 0 0 10 10 re W n BT /F1 12 Tf 1 0 0 1 72 700 Tm (Hidden) Tj ET Q "
+            "BT /F1 12 Tf 1 0 0 1 72 600 Tm (Kept) Tj ET BI /W 1 /H 1 /BPC 8 /CS /G ID \x40 EI",
+            "/Resources << /Font << /F1 11 0 R >> >>",
+            {{11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
+  ContentCache cache;
+  const PageContent full = interpret_page(doc.pages.at(0), doc.file, cache);
+  InterpretOptions options;
+  options.paths = false;
+  const PageContent text = interpret_page(doc.pages.at(0), doc.file, cache, options);
+  EXPECT_EQ(full.paths.size(), 1u);
+  EXPECT_TRUE(text.paths.empty());
+  ASSERT_EQ(text.runs.size(), 1u);
+  ASSERT_EQ(full.runs.size(), 1u);
+  EXPECT_EQ(text.runs[0].text, "Kept");
+  EXPECT_EQ(text.runs[0].y, full.runs[0].y);
+  // The path still took its paint number.
+  ASSERT_EQ(text.images.size(), 1u);
+  ASSERT_EQ(full.images.size(), 1u);
+  EXPECT_EQ(text.images[0].seq, full.images[0].seq);
+  EXPECT_EQ(text.images[0].seq, 2u);
+}
+
 TEST(PageDriver, EmbeddableFontsOfThePageContentInSelectionOrder) {
   auto sans = read_whole_file(std::string(TOLVEX_FIXTURES_DIR) + "/sfnt/dejavu_sans.ttf");
   auto serif = read_whole_file(std::string(TOLVEX_FIXTURES_DIR) +

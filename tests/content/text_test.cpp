@@ -136,6 +136,41 @@ TEST_F(TextShowing, ArrayNumbersMoveBetweenRuns) {
   EXPECT_DOUBLE_EQ(in.text_matrix.e, 11 + 7 - 2.5);
 }
 
+// Arrays of strings and numbers before TJ are shown from their tokens; others
+// are read as operands first. Both ways must show the same.
+TEST_F(TextShowing, TextArraysShowAlikeWhateverElseTheyHold) {
+  struct Case {
+    std::string_view direct;
+    std::string_view as_operand; // the same text, read as an operand
+  } cases[] = {
+      {"[(A) -500 (B) 250] TJ", "[(A) -500 (B) 250 /x] TJ"},
+      {"[(A) foo -500 >> (B)] TJ", "[(A) -500 (B) null] TJ"},
+      {"[<41> (B\\101)] TJ", "[<41> (B\\101) true] TJ"},
+      {"[] TJ (B) Tj", "[/x] TJ (B) Tj"},
+      // An array no TJ follows is an operand of its own operator.
+      {"[(A)] Tj (B) Tj", "(B) Tj"},
+      {"[(A) 5] 0 d (B) Tj", "[5 (A)] 0 d (B) Tj"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.direct);
+    const ContentInterpreter direct = run("BT /F1 10 Tf " + std::string(c.direct) + " ET");
+    const ContentInterpreter operand = run("BT /F1 10 Tf " + std::string(c.as_operand) + " ET");
+    ASSERT_EQ(direct.output.runs.size(), operand.output.runs.size());
+    for (std::size_t i = 0; i < direct.output.runs.size(); ++i) {
+      EXPECT_EQ(direct.output.runs[i].text, operand.output.runs[i].text);
+      EXPECT_EQ(direct.output.runs[i].x, operand.output.runs[i].x);
+    }
+    EXPECT_EQ(direct.text_matrix.e, operand.text_matrix.e);
+    EXPECT_EQ(direct.state.dashed, operand.state.dashed);
+  }
+  // Without a font nothing is shown and the numbers do not move the text.
+  const ContentInterpreter no_font = run("BT [(A) -500] TJ ET");
+  EXPECT_TRUE(no_font.output.runs.empty());
+  EXPECT_EQ(no_font.text_matrix.e, 0);
+  // An array the content ends inside shows nothing.
+  EXPECT_TRUE(run("BT /F1 10 Tf [(A) -500").output.runs.empty());
+}
+
 TEST_F(TextShowing, RotatedAndScaledMatrices) {
   struct Case {
     std::string_view setup;

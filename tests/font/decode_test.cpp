@@ -227,6 +227,63 @@ TEST(DecodeGlyphs, GlyphOutlinesComeFromTheCffProgram) {
   EXPECT_FALSE(without.glyph_outline(cid, outline));
 }
 
+// Every byte read through the table of a record built from its dictionary, as
+// the code-by-code decoding of the same record gives it.
+std::vector<Glyph> table_glyphs(const Font& font, ByteView bytes) {
+  std::vector<Glyph> glyphs;
+  font.visit_glyphs(bytes, [&glyphs](const GlyphView& glyph) {
+    glyphs.push_back(Glyph{std::string(glyph.text), glyph.width, glyph.code});
+  });
+  return glyphs;
+}
+
+TEST(DecodeGlyphs, ByteTableAgreesWithCodeByCodeDecoding) {
+  ObjectStore store;
+  store.add_stream(7, "<< >>",
+                   "2 beginbfchar <41> <0041 0301> <F0> <F022> endbfchar "
+                   "1 beginbfrange <61> <63> <0078> endbfrange");
+  const char* dicts[] = {
+      "<< /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+      "<< /Subtype /TrueType /BaseFont /ABCDEF+Symbol /ToUnicode 7 0 R /FirstChar 60 "
+      "/Widths [100 200 300 400] /FontDescriptor << /MissingWidth 321 >> >>",
+      "<< /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FirstChar 65 /Widths [100] "
+      "/Encoding << /Differences [65 /A /fi] >> >>",
+      "<< /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding /ToUnicode 7 0 R >>",
+  };
+  Bytes every_byte;
+  for (unsigned byte = 0; byte < 256; ++byte)
+    every_byte.push_back(static_cast<std::uint8_t>(byte));
+  for (const char* dict : dicts) {
+    const Font font = Font::from_dict(store.resolver(), parse_pdf_dict(dict), "F1");
+    ASSERT_TRUE(font.byte_glyphs) << dict;
+    Font by_code = font;
+    by_code.byte_glyphs.reset();
+    EXPECT_EQ(table_glyphs(font, every_byte), by_code.decode_glyphs(every_byte)) << dict;
+    EXPECT_EQ(table_glyphs(by_code, every_byte), by_code.decode_glyphs(every_byte)) << dict;
+  }
+}
+
+TEST(DecodeGlyphs, CodesMappedToLongTextsAreDecodedCodeByCode) {
+  // 256 codes of 600 characters each: more than the byte table keeps.
+  std::string target;
+  for (int i = 0; i < 600; ++i)
+    target += "0041";
+  ObjectStore store;
+  store.add_stream(
+      7, "<< >>", "1 beginbfrange <00> <FF> [" + [&] {
+        std::string all;
+        for (int i = 0; i < 256; ++i)
+          all += "<" + target + "> ";
+        return all;
+      }() + "] endbfrange");
+  const Font font = Font::from_dict(
+      store.resolver(), parse_pdf_dict("<< /Subtype /TrueType /ToUnicode 7 0 R >>"), "F1");
+  EXPECT_FALSE(font.byte_glyphs);
+  const std::vector<Glyph> glyphs = table_glyphs(font, bytes_of({0x10, 0xFF}));
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[1].text, std::string(600, 'A'));
+}
+
 TEST(DecodeGlyphs, SymbolFontsRemapPrivateUseCharacters) {
   Font font = simple_font();
   font.base_font = "ABCDEF+Symbol";

@@ -50,6 +50,15 @@ TEST(TextLines, RunsPaintedTwiceAppearOnce) {
       {"across it the other way",
        {text_run("x", 9.8, 17.8, 5, 10), text_run("x", 7.9, 15.9, 5, 10)},
        1},
+      {"across a multiple of 16",
+       {text_run("x", 15.9, 31.9, 5, 10), text_run("x", 17.8, 33.8, 5, 10)},
+       1},
+      {"across it the other way",
+       {text_run("x", 17.8, 33.8, 5, 10), text_run("x", 15.9, 31.9, 5, 10)},
+       1},
+      {"across it below zero",
+       {text_run("x", -16.1, -15.9, 5, 10), text_run("x", -14.2, -17.8, 5, 10)},
+       1},
       {"around zero", {text_run("x", -0.1, -0.1, 5, 10), text_run("x", 0.1, 0.1, 5, 10)}, 1},
       {"too far", {text_run("x", 10, 10, 5, 10), text_run("x", 12.5, 10, 5, 10)}, 2},
       // Set glyph by glyph, the second of two narrow letters lies within the
@@ -80,7 +89,7 @@ TEST(TextLines, RunsPaintedTwiceAppearOnce) {
 }
 
 TEST(TextLines, DuplicatesMatchAComparisonWithEveryEarlierKeptRun) {
-  // Many copies of few texts crowded around cell edges and zero, at sizes whose
+  // Many copies of few texts crowded around cell edges (zero, 16 and -32), at sizes whose
   // tolerances are 0.5, 1 and 2: the kept runs must be those that comparing
   // each run with all earlier kept runs keeps.
   std::mt19937 random(7);
@@ -88,10 +97,13 @@ TEST(TextLines, DuplicatesMatchAComparisonWithEveryEarlierKeptRun) {
   std::uniform_int_distribution<int> pick(0, 2);
   const char* texts[] = {"a", "b", "c"};
   const double sizes[] = {1, 4, 10};
+  const double centres[] = {0, 16, -32};
   std::vector<TextRun> runs;
-  for (int i = 0; i < 3000; ++i) {
-    runs.push_back(text_run(texts[pick(random)], step(random) * 0.25, step(random) * 0.25, 1,
-                            sizes[pick(random)]));
+  for (int i = 0; i < 9000; ++i) {
+    const double centre = centres[pick(random)];
+    const double x = centre + step(random) * 0.25;
+    const double y = centre + step(random) * 0.25;
+    runs.push_back(text_run(texts[pick(random)], x, y, 1, sizes[pick(random)]));
   }
   std::vector<TextRun> kept;
   for (const TextRun& run : runs) {
@@ -118,6 +130,30 @@ TEST(TextLines, DuplicatesMatchAComparisonWithEveryEarlierKeptRun) {
   std::sort(got.begin(), got.end());
   EXPECT_LT(want.size(), runs.size() * 3 / 4); // many copies did meet
   EXPECT_EQ(got, want);
+}
+
+TEST(TextLines, RowsGetTheirOwnRunsInAnyContentOrder) {
+  // Rows of different lengths whose runs come shuffled: every line must hold
+  // its own runs, left to right, whichever row is the largest and wherever its
+  // runs stood.
+  std::mt19937 random(11);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<TextRun> runs;
+    std::vector<std::string> want;
+    const int rows = 1 + round % 7;
+    for (int r = 0; r < rows; ++r) {
+      const int length = 1 + static_cast<int>(random() % 9);
+      std::string line;
+      for (int i = 0; i < length; ++i) {
+        const std::string word = std::to_string(r) + "w" + std::to_string(i);
+        runs.push_back(text_run(word, 100.0 + 40 * i, 700.0 - 20 * r, 30, 10));
+        line += (i > 0 ? " " : "") + word;
+      }
+      want.push_back(line);
+    }
+    std::shuffle(runs.begin(), runs.end(), random);
+    EXPECT_EQ(texts(group_runs_into_lines(runs)), want) << "round " << round;
+  }
 }
 
 TEST(TextLines, SpaceGoesInOnlyWhereTheGapExceedsTheThreshold) {
