@@ -189,23 +189,27 @@ std::uint64_t non_white_space_count(std::string_view text) {
   return count;
 }
 
-std::string_view trim_white_space(std::string_view text) {
+std::string_view trim_leading_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t pos = begin;
     if (!is_white_space(next_code_point(text, pos))) break;
     begin = pos;
   }
+  return text.substr(begin);
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  text = trim_leading_white_space(text);
   std::size_t end = text.size();
-  while (end > begin) {
+  while (end > 0) {
     std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-      --start;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
     std::size_t pos = start;
     if (!is_white_space(next_code_point(text, pos))) break;
     end = start;
   }
-  return text.substr(begin, end - begin);
+  return text.substr(0, end);
 }
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }

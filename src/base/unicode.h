@@ -67,8 +67,9 @@ constexpr bool is_white_space(char32_t c) {
 // Number of characters that are not White_Space, the characters that reports count.
 std::uint64_t non_white_space_count(std::string_view text);
 
-// The text without White_Space at either end.
+// The text without White_Space at either end, or at its start only.
 std::string_view trim_white_space(std::string_view text);
+std::string_view trim_leading_white_space(std::string_view text);
 // True when the text holds only White_Space (or nothing).
 bool is_blank(std::string_view text);
 // Whether the first (last) character of the text is White_Space; false for an

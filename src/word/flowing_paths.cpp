@@ -35,16 +35,6 @@ double luma(Rgb color) { return 0.299 * color.red + 0.587 * color.green + 0.114 
 
 bool filled_only(const PaintedPath& path) { return path.fill && !path.stroke; }
 
-std::string_view without_leading_white_space(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t next = pos;
-    if (!is_white_space(next_code_point(text, next))) break;
-    pos = next;
-  }
-  return text.substr(pos);
-}
-
 bool touches(const ShadedBox& listed, const ShadedBox& box) {
   return listed.x0 - 3 <= box.x1 && listed.y0 - 2 <= box.y1 && box.x0 <= listed.x1 + 3 &&
          box.y0 <= listed.y1 + 2;
@@ -107,7 +97,7 @@ void take_bullets(std::vector<TextLine>& lines, std::span<const PaintedPath> pat
     if (owner == lines.end()) continue;
     bullets.insert(i);
     TextLine& line = *owner;
-    const std::string_view rest = without_leading_white_space(line.text);
+    const std::string_view rest = trim_leading_white_space(line.text);
     if (rest.starts_with("\u2022")) continue;
     const double size = std::fmax(line.size, 1);
     TextRun bullet;

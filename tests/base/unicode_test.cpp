@@ -68,6 +68,8 @@ TEST(Unicode, WhiteSpaceIsTheFixedList) {
     EXPECT_FALSE(is_white_space(c)) << static_cast<unsigned>(c);
   }
   EXPECT_EQ(trim_white_space("\xC2\xA0 a b\xE3\x80\x80"), "a b");
+  EXPECT_EQ(trim_leading_white_space("\xC2\xA0 a b\xE3\x80\x80"), "a b\xE3\x80\x80");
+  EXPECT_EQ(trim_white_space(" \xE3\x80\x80"), "");
   EXPECT_TRUE(is_blank(" \t\xE2\x80\xA8"));
   EXPECT_FALSE(is_blank("\xE2\x80\x8B")); // zero-width space is not white space
 }
