@@ -98,23 +98,24 @@ bool within_own_advance(const TextRun& kept, const TextRun& run) {
   return std::fabs(along) < std::fmax(0.5 * std::fabs(run.width), 0.5);
 }
 
-// A hash of a run's duplicate key: equal keys hash alike. It leaves out the
-// rounded numbers, which rarely tell apart runs of one text, font, style and
-// colour in one cell, so that they are rounded only for the runs compared. The
-// font name's hash is kept while consecutive runs share its text.
+// A hash of a run's duplicate key: equal keys hash alike, and keys that differ
+// only in their rounded numbers (copies of one text at one place in many sizes
+// or spacings) hash apart, so that no cell's chain gathers runs of many keys.
+// The font name's hash is kept while consecutive runs share its text.
 class DuplicateKeyHasher {
 public:
-  std::uint64_t operator()(const TextRun& run) {
-    const std::string_view font = run.font_name;
-    if (font.data() != font_.data() || font.size() != font_.size()) {
-      font_ = font;
-      font_hash_ = std::hash<std::string_view>()(font);
+  std::uint64_t operator()(const DuplicateKey& key) {
+    if (key.font.data() != font_.data() || key.font.size() != font_.size()) {
+      font_ = key.font;
+      font_hash_ = std::hash<std::string_view>()(key.font);
     }
     constexpr std::uint64_t kOdd = 0x9e3779b97f4a7c15ULL;
-    const std::uint64_t h = (std::hash<std::string_view>()(run.text) ^ font_hash_) * kOdd;
+    std::uint64_t h = (std::hash<std::string_view>()(key.text) ^ font_hash_) * kOdd;
+    for (const std::int64_t v : {key.size, key.char_spacing, key.horizontal_scale, key.angle})
+      h = splitmix(h ^ static_cast<std::uint64_t>(v));
     const std::uint64_t flags =
-        (run.bold ? 1u : 0u) | (run.italic ? 2u : 0u) | (std::uint64_t{run.color.red} << 8) |
-        (std::uint64_t{run.color.green} << 16) | (std::uint64_t{run.color.blue} << 24);
+        (key.bold ? 1u : 0u) | (key.italic ? 2u : 0u) | (std::uint64_t{key.color.red} << 8) |
+        (std::uint64_t{key.color.green} << 16) | (std::uint64_t{key.color.blue} << 24);
     return splitmix(h ^ flags);
   }
 
@@ -220,8 +221,8 @@ void drop_duplicate_runs(std::vector<TextRun>& runs) {
     // A run at a position that is not finite never lies within tolerance of
     // anything, and nothing lies within tolerance of it.
     if (!std::isfinite(run.x) || !std::isfinite(run.y)) continue;
-    const std::uint64_t key_hash = hasher(run);
-    std::optional<DuplicateKey> key; // made for the first run compared
+    const DuplicateKey key = duplicate_key(run);
+    const std::uint64_t key_hash = hasher(key);
     // A run of NaN size is only filed, never compared.
     const double tol = std::min(2.0, std::max(0.5, 0.25 * run.size));
     const Cell cx = cell_of(run.x, tol);
@@ -232,8 +233,7 @@ void drop_duplicate_runs(std::vector<TextRun>& runs) {
              k != kNoRun; k = previous[k]) {
           if (std::fabs(runs[k].x - run.x) <= tol && std::fabs(runs[k].y - run.y) <= tol &&
               within_own_advance(runs[k], run)) {
-            if (!key) key = duplicate_key(run);
-            if (duplicate_key(runs[k]) == *key) return true;
+            if (duplicate_key(runs[k]) == key) return true;
           }
         }
         return false;

@@ -132,6 +132,24 @@ TEST(TextLines, DuplicatesMatchAComparisonWithEveryEarlierKeptRun) {
   EXPECT_EQ(got, want);
 }
 
+TEST(TextLines, CopiesInManySpacingsAtOnePlaceAreEachMatchedWithTheirOwn) {
+  // One letter shown at one place in 20,000 character spacings, each spacing
+  // twice: the second copy of each goes, the first stays. Runs of other
+  // spacings are no copies, however many share the place.
+  std::vector<TextRun> runs;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < 20'000; ++i) {
+      TextRun run = text_run("x", 100, 700, 5, 10);
+      run.char_spacing = i * 0.01;
+      runs.push_back(run);
+    }
+  }
+  std::size_t kept = 0;
+  for (const TextLine& line : group_runs_into_lines(runs))
+    kept += line.runs.size();
+  EXPECT_EQ(kept, 20'000u);
+}
+
 TEST(TextLines, RowsGetTheirOwnRunsInAnyContentOrder) {
   // Rows of different lengths whose runs come shuffled: every line must hold
   // its own runs, left to right, whichever row is the largest and wherever its
